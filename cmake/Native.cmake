@@ -1,0 +1,5 @@
+# Flags for the native (Linux) build.
+if(DORMALUX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

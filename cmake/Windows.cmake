@@ -1,0 +1,28 @@
+# Flags for everything built for Windows.
+add_compile_definitions(WINVER=0x0500 _WIN32_WINNT=0x0500 WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# Code that goes into Dormalux.scr: no exceptions, no RTTI, no C runtime behind it.
+# Test programs link the same libraries; they bring the C runtime themselves.
+add_library(dormalux_shipped INTERFACE)
+target_compile_options(dormalux_shipped INTERFACE
+  -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -fno-asynchronous-unwind-tables -fno-stack-protector)
+target_link_libraries(dormalux_shipped INTERFACE dormalux_warnings)
+target_include_directories(dormalux_shipped INTERFACE ${PROJECT_SOURCE_DIR})
+
+# Test programs run under Wine: statically linked, so that Wine needs no MinGW DLL.
+set(DORMALUX_WINENV ${PROJECT_SOURCE_DIR}/tests/support/winenv)
+function(dormalux_wine_test name)
+  cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;ARGS;LABELS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_options(${name} PRIVATE -static)
+  add_test(NAME ${name}
+           COMMAND ${DORMALUX_WINENV} ${CMAKE_BINARY_DIR}/wine/${name} --
+                   wine $<TARGET_FILE:${name}> ${arg_ARGS})
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "wine;${arg_LABELS}")
+endfunction()

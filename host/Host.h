@@ -1,0 +1,19 @@
+// The screen saver host: start-up and mode dispatch, the saver window, its default handling.
+#pragma once
+#include <windows.h>
+
+// Start-up and mode dispatch.
+extern "C" void SaverEntry();
+const char* FindCommandTail(const char* commandLine);  // the text behind the program's name
+int SaverMain(HINSTANCE instance, const char* tail);
+HWND ParseWindowHandle(const char* text);
+int RunPreview(const char* text);
+int ShowAboutDialog(HWND owner);
+int RunChangePassword(const char* text);
+
+// The saver window.
+int RunSaverWindow(HWND parent);
+LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The rules that end the saver: where the saver procedure sends what it does not handle.
+LRESULT SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

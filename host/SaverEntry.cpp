@@ -1,0 +1,3 @@
+#include "host/Host.h"
+
+extern "C" void SaverEntry() { ExitProcess(0); }
