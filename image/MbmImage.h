@@ -66,7 +66,7 @@ public:
 
   // The packed DIB: a BITMAPINFOHEADER, the colour table and bottom-up rows, composited over
   // BACKGROUND. Null for an empty image, a size beyond 32 bits, or a failed allocation; the caller
-  // frees the block with MbmFree.
+  // frees the block with MbmFree. PackedDibSize is -1 for a size beyond 32 bits.
   int PackedDibSize() const;
   unsigned char* BuildPackedDib(COLORREF background, bool keepAlpha) const;
 #ifdef _WIN32

@@ -1,0 +1,3 @@
+#include "countdown/Countdown.h"
+
+CountdownStateRecord CountdownState = {120, true, FALSE, 0};

@@ -1,0 +1,79 @@
+#include "host/Host.h"
+#include "host/PasswordProvider.h"
+#include "host/SaverState.h"
+
+static void PostClose(HWND window) {
+  PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+// |to - from| in wrapping 32-bit arithmetic.
+static UINT Distance(LONG from, LONG to) {
+  UINT d = static_cast<UINT>(to) - static_cast<UINT>(from);
+  return static_cast<LONG>(d) < 0 ? 0u - d : d;
+}
+
+// Small drifts add up: the distance is always taken from the reference point.
+static void ApplyMovementRule(HWND window) {
+  // Should the position be unreadable, measure no movement rather than an undefined one.
+  POINT now = SaverState.lastCursor;
+  GetCursorPos(&now);
+  UINT d = Distance(SaverState.lastCursor.x, now.x) + Distance(SaverState.lastCursor.y, now.y);
+  if (d > SaverState.mouseThreshold) {
+    PostClose(window);
+    SaverState.lastCursor = now;
+  }
+}
+
+// Returns true when the message is answered here without the default handling.
+static bool ApplyInputRules(HWND window, UINT message, WPARAM wParam, LRESULT* result) {
+  switch (message) {
+    case WM_SHOWWINDOW:
+      if (wParam) SetCursor(nullptr);
+      break;
+    case WM_ACTIVATEAPP:
+      if (!wParam) PostClose(window);
+      break;
+    case WM_SETCURSOR:
+      SetCursor(nullptr);
+      *result = 1;
+      return true;
+    case WM_POWER:
+      if (wParam == PWR_CRITICALRESUME) PostClose(window);
+      break;
+    case WM_POWERBROADCAST:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      PostClose(window);
+      break;
+    case WM_MOUSEMOVE:
+      ApplyMovementRule(window);
+      break;
+  }
+  return false;
+}
+
+LRESULT SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!SaverState.isPreview && !SaverState.isClosing) {
+    if (message == WM_CLOSE) {
+      if (SaverState.isWin9x && !VerifySaverPassword(window)) {
+        GetCursorPos(&SaverState.lastCursor);
+        return 0;
+      }
+    } else if (message == WM_APP) {
+      // The verification request that VerifySaverPassword sends while it handles WM_CLOSE.
+      if (SaverState.isWin9x) return SaverState.verifyPassword ? SaverState.verifyPassword(window) : 1;
+    } else if (!SaverState.isVerifying) {
+      LRESULT result;
+      if (ApplyInputRules(window, message, wParam, &result)) return result;
+    }
+  }
+  if (SaverState.autoplayMessage && message == SaverState.autoplayMessage) {
+    // Cancel the inserted medium's autoplay exactly when a password guards the screen.
+    PostClose(window);
+    return SaverState.verifyPassword ? 1 : 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,126 @@
+#include "countdown/Countdown.h"
+#include "host/Host.h"
+#include "host/PasswordProvider.h"
+#include "host/SaverState.h"
+
+static const char kSaverClass[] = "WindowsScreenSaverClass";
+static const char kSaverTitle[] = "Screen Saver";
+
+int RunSaverWindow(HWND parent) {
+  WNDCLASSA windowClass;
+  windowClass.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = SaverWindowProc;
+  windowClass.cbClsExtra = 0;
+  windowClass.cbWndExtra = 0;
+  windowClass.hInstance = SaverState.instance;
+  windowClass.hIcon = LoadIconA(SaverState.instance, MAKEINTRESOURCEA(100));
+  windowClass.hCursor = nullptr;
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszMenuName = nullptr;
+  windowClass.lpszClassName = kSaverClass;
+
+  DWORD exStyle, style;
+  const char* title;
+  RECT area;
+  if (parent) {
+    GetClientRect(parent, &area);
+    exStyle = 0;
+    style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+    title = "Preview";
+    SaverState.isPreview = 1;
+  } else {
+    HDC screen = GetDC(nullptr);
+    GetClipBox(screen, &area);
+    ReleaseDC(nullptr, screen);
+    exStyle = WS_EX_TOPMOST;
+    style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    title = kSaverTitle;
+    HWND running = FindWindowA(kSaverClass, kSaverTitle);
+    if (running && IsWindow(running)) {
+      SetForegroundWindow(running);
+      return 0;
+    }
+    LoadPasswordProvider();
+  }
+  SaverState.autoplayMessage = SaverState.isWin9x ? RegisterWindowMessageA("QueryCancelAutoPlay") : 0;
+
+  if (RegisterClassA(&windowClass))
+    SaverState.saverWindow = CreateWindowExA(exStyle, kSaverClass, title, style, area.left, area.top,
+                                             area.right - area.left, area.bottom - area.top, parent,
+                                             nullptr, SaverState.instance, nullptr);
+  // Without a window no quit message ever comes; report the failure instead of a result.
+  int result = -1;
+  if (SaverState.saverWindow) {
+    if (!SaverState.isPreview) SetForegroundWindow(SaverState.saverWindow);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    result = static_cast<int>(message.wParam);
+  }
+  UnloadPasswordProvider();
+  return result;
+}
+
+static void DetachInputContext(HWND window) {
+  SaverState.imeModule = GetModuleHandleA("IMM32.DLL");
+  if (SaverState.imeModule)
+    SaverState.associateContext =
+        reinterpret_cast<AssociateContextFn>(reinterpret_cast<void*>(
+            GetProcAddress(SaverState.imeModule, "ImmAssociateContext")));
+  if (SaverState.associateContext) SaverState.savedInputContext = SaverState.associateContext(window, nullptr);
+}
+
+static void RestoreInputContext(HWND window) {
+  if (SaverState.imeModule && SaverState.associateContext && SaverState.savedInputContext)
+    SaverState.associateContext(window, SaverState.savedInputContext);
+}
+
+LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      DetachInputContext(window);
+      GetCursorPos(&SaverState.lastCursor);
+      if (!SaverState.isPreview) SetCursor(nullptr);
+      break;
+    case WM_DESTROY:
+      RestoreInputContext(window);
+      PostQuitMessage(0);
+      break;
+    case WM_SETTEXT:
+      return 0;
+    case WM_PAINT:
+      if (SaverState.isClosing) return DefWindowProcA(window, message, wParam, lParam);
+      if (!SaverState.isPreview) SetCursor(nullptr);
+      break;
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+      if (SaverState.isPreview) {
+        // The Display control panel shows its own help for the monitor picture.
+        HWND parent = GetParent(window);
+        if (parent && IsWindow(parent))
+          PostMessageA(parent, message, reinterpret_cast<WPARAM>(parent), lParam);
+        return 1;
+      }
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (SaverState.isClosing) return DefWindowProcA(window, message, wParam, lParam);
+      break;
+    case WM_SYSCOMMAND:
+      if (!SaverState.isPreview &&
+          (wParam == SC_SCREENSAVE || wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW))
+        return 0;
+      break;
+    case WM_TIMER:
+      if (SaverState.isClosing) return 0;
+      Sleep(0);
+      break;
+  }
+  return HibernateSaverProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "about/AboutDialog.h"
+#include "resources/ResourceIds.h"
+#include "tests/about/AboutSystem.h"
+
+namespace {
+
+const int kLogoWidth = 290;
+const int kLogoHeight = 131;
+
+std::string TextOf(HWND window) {
+  char text[64] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
+  if (GetParent(child) == reinterpret_cast<std::vector<HWND>*>(list)->front()) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  }
+  return TRUE;
+}
+
+std::vector<HWND> ChildrenOf(HWND dialog) {
+  std::vector<HWND> list{dialog};
+  EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&list));
+  list.erase(list.begin());
+  return list;
+}
+
+TEST_F(AboutDialogTest, TemplateGivesACaptionWithoutCloseBoxAndOneDefaultOkButton) {
+  HWND dialog = OpenDialog();
+  EXPECT_EQ(TextOf(dialog), "Tessarine");
+  const LONG style = GetWindowLongA(dialog, GWL_STYLE);
+  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+  EXPECT_EQ(style & WS_SYSMENU, 0);
+
+  std::vector<HWND> children = ChildrenOf(dialog);
+  ASSERT_EQ(children.size(), 1u);
+  HWND button = children[0];
+  EXPECT_EQ(GetDlgCtrlID(button), IDOK);
+  EXPECT_STRCASEEQ(ClassOf(button).c_str(), "Button");
+  EXPECT_EQ(TextOf(button), "OK");
+  EXPECT_EQ(GetWindowLongA(button, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+}
+
+// The contrast rule: each paint's face colour, and whether the mark is white in that paint.
+struct ContrastCase {
+  const char* name;
+  std::vector<COLORREF> faces;
+  std::vector<bool> markWhite;
+};
+
+void PrintTo(const ContrastCase& c, std::ostream* out) { *out << c.name; }
+
+class ContrastRuleTest : public AboutDialogTest, public ::testing::WithParamInterface<ContrastCase> {};
+
+TEST_P(ContrastRuleTest, EachPaintDrawsTheLogoOverTheFaceInTheRightColouring) {
+  const ContrastCase& c = GetParam();
+  HWND dialog = OpenDialog();
+  for (size_t i = 0; i < c.faces.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "paint " << i + 1 << " over " << std::hex << c.faces[i]);
+    System.face = c.faces[i];
+    std::vector<BlitRecord> blits = Paint(dialog);
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(blits[0].width, kLogoWidth);
+    EXPECT_EQ(blits[0].height, kLogoHeight);
+    EXPECT_EQ(blits[0].y, 7);
+    EXPECT_EQ(blits[0].sourceX, 0);
+    EXPECT_EQ(blits[0].sourceY, 0);
+    EXPECT_EQ(blits[0].rop, static_cast<DWORD>(SRCCOPY));
+    ASSERT_EQ(blits[0].pixels.size(), static_cast<size_t>(kLogoWidth * kLogoHeight));
+    EXPECT_TRUE(blits[0].pixels == ExpectedLogo(c.faces[i], c.markWhite[i]))
+        << "the mark should be " << (c.markWhite[i] ? "white" : "black");
+  }
+}
+
+const COLORREF kGrey = RGB(192, 192, 192);
+const COLORREF kBlack = RGB(0, 0, 0);
+const COLORREF kNearBlack = RGB(1, 1, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, ContrastRuleTest,
+    ::testing::Values(
+        ContrastCase{"GreyNeverInverts", {kGrey, kGrey, kGrey}, {false, false, false}},
+        ContrastCase{"BlackInvertsOnceNotTwice", {kBlack, kBlack, kBlack}, {true, true, true}},
+        ContrastCase{"BlackThenGreyTurnsBack", {kBlack, kGrey, kGrey}, {true, false, false}},
+        ContrastCase{"RgbOneNeverInverts", {kNearBlack, kNearBlack}, {false, false}},
+        ContrastCase{"BlackOneBlack", {kBlack, kNearBlack, kBlack}, {true, false, true}},
+        ContrastCase{"LunaFace", {RGB(236, 233, 216)}, {false}},
+        ContrastCase{"WhiteFace", {RGB(255, 255, 255)}, {false}}),
+    [](const ::testing::TestParamInfo<ContrastCase>& p) { return std::string(p.param.name); });
+
+TEST_F(AboutDialogTest, LogoIsCentredByTruncatingDivisionSevenPixelsDown) {
+  const struct { int clientWidth, x; } cases[] = {{311, 10}, {289, 0}, {290, 0}, {292, 1}, {400, 55}, {200, -45}};
+  HWND dialog = OpenDialog();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "client width " << c.clientWidth);
+    SetClientWidth(dialog, c.clientWidth);
+    std::vector<BlitRecord> blits = Paint(dialog);
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(blits[0].x, c.x);
+    EXPECT_EQ(blits[0].y, 7);
+  }
+}
+
+TEST_F(AboutDialogTest, PaintsLeaveNoBitmapPaletteDeviceContextOrHeapBlockBehind) {
+  HWND dialog = OpenDialog();
+  const std::set<void*> logoBlocks = System.liveBlocks;
+  EXPECT_EQ(logoBlocks.size(), 2u) << "the loaded logo holds its palette and its pixels";
+  for (COLORREF face : {kGrey, kBlack, kGrey}) {
+    System.face = face;
+    ASSERT_EQ(Paint(dialog).size(), 1u);
+    EXPECT_EQ(System.dibSections, 1);
+    System.dibSections = 0;
+    EXPECT_TRUE(System.liveObjects.empty());
+    EXPECT_EQ(System.liveScreenDcs, 0);
+    EXPECT_EQ(System.liveBlocks, logoBlocks);
+  }
+}
+
+TEST_F(AboutDialogTest, EachLeftButtonReleaseOpensTheHomePageAndTheDialogStays) {
+  HWND dialog = OpenDialog();
+  const POINT points[] = {{150, 60}, {2, 2}, {5, 180}};
+  for (const POINT& p : points) SendMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  ASSERT_EQ(System.shellCalls.size(), 3u);
+  for (const ShellRecord& call : System.shellCalls) {
+    EXPECT_EQ(call.owner, dialog);
+    EXPECT_EQ(call.verb, "open");
+    EXPECT_EQ(call.file, DORMALUX_HOME_PAGE);
+    EXPECT_FALSE(call.hasParameters);
+    EXPECT_FALSE(call.hasDirectory);
+    EXPECT_EQ(call.show, SW_SHOW);
+  }
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(Paint(dialog).size(), 1u) << "the logo is still there";
+
+  SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 60));
+  SendMessageA(dialog, WM_RBUTTONUP, 0, MAKELPARAM(150, 60));
+  EXPECT_EQ(System.shellCalls.size(), 3u) << "only the left button's release opens the page";
+}
+
+TEST_F(AboutDialogTest, WithoutTheLogoResourceAPaintDrawsNothing) {
+  System.hideLogo = true;
+  HWND dialog = OpenDialog();
+  for (COLORREF face : {kGrey, kBlack}) {
+    System.face = face;
+    EXPECT_TRUE(Paint(dialog).empty());
+  }
+  EXPECT_EQ(System.dibSections, 0);
+  EXPECT_TRUE(System.liveBlocks.empty());
+  EXPECT_TRUE(System.liveObjects.empty());
+}
+
+// The logo is read within its resource's length: a resource cut short loads nothing.
+TEST_F(AboutDialogTest, ALogoResourceCutShortDrawsNothing) {
+  const DWORD lengths[] = {1, 12, 58, 200, 2000};
+  for (DWORD length : lengths) {
+    SCOPED_TRACE(testing::Message() << "length " << length);
+    System.logoLength = length;
+    HWND dialog = OpenDialog();
+    EXPECT_TRUE(Paint(dialog).empty());
+    EXPECT_TRUE(System.liveBlocks.empty());
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
+    DestroyWindow(dialog);
+  }
+}
+
+TEST_F(AboutDialogTest, ALogoResourceOneByteShortDrawsNothing) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC logo = FindResourceA(module, MAKEINTRESOURCEA(IDR_LOGO), RT_MBM);
+  ASSERT_NE(logo, nullptr);
+  const DWORD length = SizeofResource(module, logo);
+  System.logoLength = length;
+  HWND dialog = OpenDialog();
+  EXPECT_EQ(Paint(dialog).size(), 1u) << "the whole resource loads";
+  SendMessageA(dialog, WM_CLOSE, 0, 0);
+  DestroyWindow(dialog);
+
+  System.logoLength = length - 1;
+  dialog = OpenDialog();
+  EXPECT_TRUE(Paint(dialog).empty());
+  EXPECT_TRUE(System.liveBlocks.empty());
+}
+
+TEST_F(AboutDialogTest, AfterTheCloseAPaintDrawsNothingAndAFurtherCloseChangesNothing) {
+  HWND dialog = OpenDialog();
+  ASSERT_EQ(System.liveBlocks.size(), 2u);
+  SendMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(System.liveBlocks.empty()) << "the close releases the logo";
+  System.blits.clear();
+  AboutDialogProc(dialog, WM_PAINT, 0, 0);
+  EXPECT_TRUE(System.blits.empty());
+  EXPECT_EQ(System.dibSections, 0);
+  SendMessageA(dialog, WM_CLOSE, 0, 0);
+  SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(System.liveBlocks.empty());
+}
+
+// Runs the dialog modally with DialogBoxParamA, as configure mode does, and ends it with ACTION
+// once it has been painted.
+struct ModalRun {
+  std::function<void(HWND)> action;
+  DWORD started = 0;
+  bool acted = false;
+  size_t blitsBeforeAction = 0;
+  size_t blocksBeforeAction = 0;
+};
+ModalRun* CurrentRun;
+
+void CALLBACK ActOnDialog(HWND, UINT, UINT_PTR, DWORD) {
+  HWND dialog = FindWindowA("#32770", "Tessarine");
+  if (!dialog) return;
+  const bool late = GetTickCount() - CurrentRun->started > 5000;
+  if (!CurrentRun->acted && (!System.blits.empty() || late)) {
+    CurrentRun->acted = true;
+    CurrentRun->blitsBeforeAction = System.blits.size();
+    CurrentRun->blocksBeforeAction = System.liveBlocks.size();
+    CurrentRun->action(dialog);
+  } else if (GetTickCount() - CurrentRun->started > 10000) {
+    EndDialog(dialog, 99);  // the action did not end it
+  }
+}
+
+struct CloseCase {
+  const char* name;
+  std::function<void(HWND)> action;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class ModalCloseTest : public AboutDialogTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ModalCloseTest, EndsWithOneAndReleasesTheLogo) {
+  ModalRun run;
+  run.action = GetParam().action;
+  run.started = GetTickCount();
+  CurrentRun = &run;
+  UINT_PTR timer = SetTimer(nullptr, 0, 20, ActOnDialog);
+  INT_PTR result =
+      DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), nullptr, AboutDialogProc, 0);
+  KillTimer(nullptr, timer);
+  CurrentRun = nullptr;
+
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(run.acted);
+  EXPECT_GE(run.blitsBeforeAction, 1u) << "the modal loop painted the logo";
+  EXPECT_EQ(run.blocksBeforeAction, 2u) << "the logo was loaded while the dialog was up";
+  EXPECT_TRUE(System.liveBlocks.empty());
+  EXPECT_TRUE(System.liveObjects.empty());
+  EXPECT_EQ(FindWindowA("#32770", "Tessarine"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ModalCloseTest,
+    ::testing::Values(
+        CloseCase{"OkButton", [](HWND d) { SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0); }},
+        CloseCase{"Enter", [](HWND d) { PostMessageA(d, WM_KEYDOWN, VK_RETURN, 0); }},
+        CloseCase{"Escape", [](HWND d) { PostMessageA(d, WM_KEYDOWN, VK_ESCAPE, 0); }},
+        CloseCase{"CloseMessage", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }},
+        CloseCase{"AnyOtherCommand", [](HWND d) { PostMessageA(d, WM_COMMAND, MAKEWPARAM(4321, 7), 0); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& p) { return std::string(p.param.name); });
+
+TEST(PrepareAboutDialog, AnswersNonzero) { EXPECT_NE(PrepareAboutDialog(GetModuleHandleA(nullptr)), FALSE); }
+
+}  // namespace

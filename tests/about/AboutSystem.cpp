@@ -1,0 +1,241 @@
+#include "tests/about/AboutSystem.h"
+
+#include <string.h>
+
+#include "about/AboutDialog.h"
+#include "image/MbmImage.h"
+#include "resources/ResourceIds.h"
+
+AboutSystemRecord System;
+
+namespace {
+
+template <typename F> F Real(const char* module, const char* function) {
+  static_assert(sizeof(F) == sizeof(void*), "a function pointer");
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(module), function)));
+}
+
+bool IsLogoType(LPCSTR type) { return !IS_INTRESOURCE(type) && strcmp(type, RT_MBM) == 0; }
+
+// The colours of an 8-bit bottom-up DIB, top row first.
+std::vector<COLORREF> DibColours(const RGBQUAD* table, const unsigned char* bits, int width, int height,
+                                 int stride) {
+  std::vector<COLORREF> out;
+  out.reserve(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = bits + static_cast<size_t>(height - 1 - y) * stride;
+    for (int x = 0; x < width; ++x) {
+      const RGBQUAD& q = table[row[x]];
+      out.push_back(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));
+    }
+  }
+  return out;
+}
+
+DWORD WINAPI FakeGetSysColor(int index) {
+  if (index != COLOR_BTNFACE) return Real<decltype(&GetSysColor)>("user32.dll", "GetSysColor")(index);
+  ++System.faceReads;
+  return System.face;
+}
+
+HRSRC WINAPI FakeFindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+  if (System.hideLogo && IsLogoType(type)) return nullptr;
+  return Real<decltype(&FindResourceA)>("kernel32.dll", "FindResourceA")(module, name, type);
+}
+
+DWORD WINAPI FakeSizeofResource(HMODULE module, HRSRC resource) {
+  DWORD real = Real<decltype(&SizeofResource)>("kernel32.dll", "SizeofResource")(module, resource);
+  return System.logoLength ? System.logoLength : real;
+}
+
+HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                   INT show) {
+  System.shellCalls.push_back({owner, verb ? verb : "(null)", file ? file : "(null)", parameters != nullptr,
+                               directory != nullptr, show});
+  return reinterpret_cast<HINSTANCE>(33);  // success, and no browser is started
+}
+
+BOOL WINAPI FakeBitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                       DWORD rop) {
+  BlitRecord blit = {x, y, width, height, sourceX, sourceY, rop, {}};
+  DIBSECTION section;
+  HGDIOBJ bitmap = GetCurrentObject(source, OBJ_BITMAP);
+  RGBQUAD table[256];
+  if (GetObjectA(bitmap, sizeof section, &section) == sizeof section && section.dsBmih.biBitCount == 8 &&
+      GetDIBColorTable(source, 0, 256, table) > 0) {
+    blit.pixels = DibColours(table, static_cast<unsigned char*>(section.dsBm.bmBits), section.dsBm.bmWidth,
+                             section.dsBm.bmHeight, section.dsBm.bmWidthBytes);
+  }
+  System.blits.push_back(blit);
+  return Real<decltype(&BitBlt)>("gdi32.dll", "BitBlt")(target, x, y, width, height, source, sourceX, sourceY,
+                                                         rop);
+}
+
+void Made(HGDIOBJ object) {
+  if (object && System.counting) System.liveObjects.insert(object);
+}
+
+HBITMAP WINAPI FakeCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                    DWORD offset) {
+  ++System.dibSections;
+  HBITMAP made = Real<decltype(&CreateDIBSection)>("gdi32.dll", "CreateDIBSection")(dc, info, usage, bits,
+                                                                                    section, offset);
+  Made(made);
+  return made;
+}
+
+HPALETTE WINAPI FakeCreatePalette(const LOGPALETTE* entries) {
+  HPALETTE made = Real<decltype(&CreatePalette)>("gdi32.dll", "CreatePalette")(entries);
+  Made(made);
+  return made;
+}
+
+HDC WINAPI FakeCreateCompatibleDC(HDC dc) {
+  HDC made = Real<decltype(&CreateCompatibleDC)>("gdi32.dll", "CreateCompatibleDC")(dc);
+  Made(made);
+  return made;
+}
+
+BOOL WINAPI FakeDeleteObject(HGDIOBJ object) {
+  System.liveObjects.erase(object);
+  return Real<decltype(&DeleteObject)>("gdi32.dll", "DeleteObject")(object);
+}
+
+BOOL WINAPI FakeDeleteDC(HDC dc) {
+  System.liveObjects.erase(dc);
+  return Real<decltype(&DeleteDC)>("gdi32.dll", "DeleteDC")(dc);
+}
+
+HDC WINAPI FakeGetDC(HWND window) {
+  HDC dc = Real<decltype(&GetDC)>("user32.dll", "GetDC")(window);
+  if (dc && System.counting) ++System.liveScreenDcs;
+  return dc;
+}
+
+int WINAPI FakeReleaseDC(HWND window, HDC dc) {
+  if (System.counting) --System.liveScreenDcs;
+  return Real<decltype(&ReleaseDC)>("user32.dll", "ReleaseDC")(window, dc);
+}
+
+LPVOID WINAPI FakeHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+  LPVOID block = Real<decltype(&HeapAlloc)>("kernel32.dll", "HeapAlloc")(heap, flags, bytes);
+  if (block && System.counting) System.liveBlocks.insert(block);
+  return block;
+}
+
+BOOL WINAPI FakeHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+  System.liveBlocks.erase(block);
+  return Real<decltype(&HeapFree)>("kernel32.dll", "HeapFree")(heap, flags, block);
+}
+
+}  // namespace
+
+void PumpMessages(DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  MSG message;
+  do {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(5);
+  } while (GetTickCount() - start < milliseconds);
+}
+
+#define INSTALL(module, function, replacement)                                                  \
+  hooks_.push_back(std::make_unique<ImportHook>(                                               \
+      module, #function,                                                                       \
+      reinterpret_cast<void*>(static_cast<decltype(&::function)>(replacement))));              \
+  ASSERT_TRUE(hooks_.back()->Installed()) << "not imported: " #function
+
+// Wine waits two seconds for a window manager to withdraw each window that closes; Xvfb has none.
+// Windows that Wine does not hand to a window manager close at once. Read when the first window is made.
+void AboutDialogTest::SetUpTestSuite() {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+    RegCloseKey(key);
+  }
+}
+
+void AboutDialogTest::SetUp() {
+  System = AboutSystemRecord();
+  INSTALL("USER32.dll", GetSysColor, FakeGetSysColor);
+  INSTALL("KERNEL32.dll", FindResourceA, FakeFindResourceA);
+  INSTALL("KERNEL32.dll", SizeofResource, FakeSizeofResource);
+  INSTALL("SHELL32.dll", ShellExecuteA, FakeShellExecuteA);
+  INSTALL("GDI32.dll", BitBlt, FakeBitBlt);
+  INSTALL("GDI32.dll", CreateDIBSection, FakeCreateDIBSection);
+  INSTALL("GDI32.dll", CreatePalette, FakeCreatePalette);
+  INSTALL("GDI32.dll", CreateCompatibleDC, FakeCreateCompatibleDC);
+  INSTALL("GDI32.dll", DeleteObject, FakeDeleteObject);
+  INSTALL("GDI32.dll", DeleteDC, FakeDeleteDC);
+  INSTALL("USER32.dll", GetDC, FakeGetDC);
+  INSTALL("USER32.dll", ReleaseDC, FakeReleaseDC);
+  INSTALL("KERNEL32.dll", HeapAlloc, FakeHeapAlloc);
+  INSTALL("KERNEL32.dll", HeapFree, FakeHeapFree);
+}
+
+void AboutDialogTest::TearDown() {
+  if (dialog_ && IsWindow(dialog_)) {
+    SendMessageA(dialog_, WM_CLOSE, 0, 0);  // releases the logo, which lives on between tests
+    DestroyWindow(dialog_);
+  }
+  PumpMessages(0);
+  hooks_.clear();
+}
+
+HWND AboutDialogTest::OpenDialog() {
+  dialog_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), nullptr,
+                               AboutDialogProc, 0);
+  EXPECT_NE(dialog_, nullptr);
+  ShowWindow(dialog_, SW_SHOW);
+  UpdateWindow(dialog_);
+  PumpMessages(100);
+  System.blits.clear();
+  System.dibSections = 0;
+  System.faceReads = 0;
+  return dialog_;
+}
+
+std::vector<BlitRecord> AboutDialogTest::Paint(HWND dialog) {
+  System.blits.clear();
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  return System.blits;
+}
+
+void AboutDialogTest::SetClientWidth(HWND dialog, int width) {
+  RECT window, client;
+  GetWindowRect(dialog, &window);
+  GetClientRect(dialog, &client);
+  const int frame = (window.right - window.left) - client.right;
+  SetWindowPos(dialog, nullptr, 0, 0, width + frame, window.bottom - window.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetClientRect(dialog, &client);
+  ASSERT_EQ(client.right, width);
+}
+
+std::vector<COLORREF> AboutDialogTest::ExpectedLogo(COLORREF face, bool markWhite) {
+  AboutSystemRecord saved = System;
+  System.hideLogo = false;
+  System.logoLength = 0;
+  System.counting = false;
+  std::vector<COLORREF> out;
+  HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDR_LOGO), RT_MBM);
+  MbmImage logo;
+  if (found && logo.Load(static_cast<const unsigned char*>(LockResource(LoadResource(module, found))),
+                         SizeofResource(module, found)) == MbmOk) {
+    if (markWhite) logo.ApplyColourOp(Invert, 0, 0);
+    unsigned char* block = logo.BuildPackedDib(face, false);
+    if (block) {
+      out = DibColours(reinterpret_cast<RGBQUAD*>(block + 40), block + 1064, logo.width, logo.height,
+                       (logo.width + 3) & ~3);
+      MbmFree(block);
+    }
+  }
+  logo.Release();
+  System = saved;
+  return out;
+}

@@ -1,0 +1,36 @@
+// Reading the countdown off a screenshot: the line at the top-left corner is compared, pixel for
+// pixel, with the lines that the system's default font draws for each count (probe render).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/Harness.h"
+
+namespace e2e {
+
+inline std::string CountdownLine(int count) {
+  return count == 1 ? "Hibernating in 1 second....  "
+                    : "Hibernating in " + std::to_string(count) + " seconds...  ";
+}
+
+// The lines of the counts 0 to 120, drawn once and kept.
+inline const std::vector<TextBitmap>& CountdownLines() {
+  static const std::vector<TextBitmap> lines = [] {
+    std::vector<std::string> texts;
+    for (int count = 0; count <= 120; ++count) texts.push_back(CountdownLine(count));
+    return RenderText(texts);
+  }();
+  return lines;
+}
+
+// The count that the shot shows at (0, 0), exactly as drawn, or nothing when no line matches.
+inline std::optional<int> ReadCount(const Image& shot) {
+  const std::vector<TextBitmap>& lines = CountdownLines();
+  for (int count = 0; count < static_cast<int>(lines.size()); ++count)
+    if (TextMismatch(shot, 0, 0, lines[count]) == 0) return count;
+  return std::nullopt;
+}
+
+}  // namespace e2e

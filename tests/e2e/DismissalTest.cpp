@@ -1,0 +1,82 @@
+// e2e-timeout: 240
+// What ends a running full-screen saver, through real X input: a key, a mouse button, or the mouse
+// drifting more than 4 pixels (horizontal plus vertical) from where it was when the saver started.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/e2e/harness/Harness.h"
+
+namespace {
+
+struct InputCase {
+  const char* name;
+  const char* what;
+  std::function<bool()> act;
+  bool ends;
+};
+
+// A saver that a failed case left running would refuse the next one's start.
+void EndLeftoverSaver() { e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver"); }
+
+class Dismissal : public ::testing::TestWithParam<InputCase> {
+protected:
+  void TearDown() override { EndLeftoverSaver(); }
+};
+
+class Drift : public ::testing::Test {
+protected:
+  void TearDown() override { EndLeftoverSaver(); }
+};
+
+TEST_P(Dismissal, InputEndsTheSaverOrNot) {
+  const InputCase& c = GetParam();
+  e2e::Background saver = e2e::Start({"/s"});
+  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found);
+  // Give the window its activation and first paints before the input comes.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(saver.Running()) << "the saver ended with no input";
+
+  ASSERT_TRUE(c.act()) << "xdotool failed";
+  if (c.ends) {
+    ASSERT_TRUE(saver.Wait(5000)) << c.what << " did not end the saver";
+    EXPECT_EQ(saver.ExitCode(), 0u) << c.what;
+  } else {
+    EXPECT_FALSE(saver.Wait(2500)) << c.what << " ended the saver";
+    ASSERT_TRUE(e2e::Key("Escape"));
+    ASSERT_TRUE(saver.Wait(5000));
+    EXPECT_EQ(saver.ExitCode(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, Dismissal,
+    ::testing::Values(
+        InputCase{"Space", "a key press", [] { return e2e::Key("space"); }, true},
+        InputCase{"Letter", "a letter key", [] { return e2e::Key("a"); }, true},
+        InputCase{"LeftButton", "the left button", [] { return e2e::Click(1); }, true},
+        InputCase{"RightButton", "the right button", [] { return e2e::Click(3); }, true},
+        InputCase{"Drift5", "a drift of 5 pixels", [] { return e2e::MoveBy(5, 0); }, true},
+        InputCase{"Drift3Down2Left", "a drift of 3 down and 2 left",
+                  [] { return e2e::MoveBy(-2, 3); }, true},
+        InputCase{"Drift3", "a drift of 3 pixels", [] { return e2e::MoveBy(3, 0); }, false},
+        InputCase{"Drift2Right2Up", "a drift of 2 right and 2 up",
+                  [] { return e2e::MoveBy(2, -2); }, false}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+// Small moves add up: the distance is measured from where the pointer was when the saver started,
+// not from the last move.
+TEST_F(Drift, SmallDriftsAddUp) {
+  e2e::Background saver = e2e::Start({"/s"});
+  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(e2e::MoveBy(3, 0));
+  ASSERT_FALSE(saver.Wait(2000)) << "a drift of 3 pixels ended the saver";
+  ASSERT_TRUE(e2e::MoveBy(2, 0));
+  ASSERT_TRUE(saver.Wait(5000)) << "two drifts of 3 and 2 pixels did not end the saver";
+  EXPECT_EQ(saver.ExitCode(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The 9x family with no screen-saver password in force: a close goes ahead at once, and the
+// system is never told that a saver runs.
+#include "tests/e2e/win9x/Win9x.h"
+
+namespace {
+
+class Win9xNoPasswordTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(win9x::ReportWin98(true));
+    // A provider is there, but the setting says no password.
+    ASSERT_TRUE(win9x::UsePassword(0));
+    ASSERT_TRUE(win9x::Install("password.cpl", win9x::System32() + "/password.cpl"));
+  }
+  void SetUp() override { win9x::ClearLog(); }
+  void TearDown() override { e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver"); }
+};
+
+TEST_F(Win9xNoPasswordTest, KeyPressEndsTheSaverAtOnceWithZero) {
+  e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
+  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found);
+  EXPECT_EQ(win9x::SaverRunning(), 0);
+  ASSERT_TRUE(e2e::Key("space"));
+  ASSERT_TRUE(saver.Wait(10000));
+  EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
+  EXPECT_EQ(win9x::LogText(), "") << "no password dialog";
+  EXPECT_EQ(win9x::SaverRunning(), 0);
+}
+
+TEST_F(Win9xNoPasswordTest, AutoplayQueryIsLetThroughAndEndsTheSaver) {
+  e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
+  e2e::WindowInfo window = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver");
+  ASSERT_TRUE(window.found);
+  e2e::CommandResult answer = win9x::Tool({"autoplay", std::to_string(window.hwnd)});
+  EXPECT_NE(answer.out.find("answer 0"), std::string::npos) << answer.out;
+  ASSERT_TRUE(saver.Wait(10000)) << "the autoplay query posts a close";
+  EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
+  EXPECT_EQ(win9x::LogText(), "");
+}
+
+}  // namespace

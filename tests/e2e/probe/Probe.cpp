@@ -1,0 +1,303 @@
+// probe.exe: the Windows side of the end-to-end tests. It runs under Wine beside the saver and
+// reports what a Linux program cannot see: full 32-bit exit codes, windows and their geometry,
+// and the pixels that the system's default font gives a line of text.
+//
+//   probe run [ARG...]           run Dormalux.scr with the tail ARGs (joined by single spaces),
+//                                wait for it, print "exit code 0xXXXXXXXX (N)" and exit with it
+//   probe runline HEX            the same, with the whole command line (program name included)
+//                                given as hex bytes, for tails with tabs, quotes or bytes >= 0x80
+//   probe find CLASS TITLE [TIMEOUT_MS [PARENT]]
+//                                wait for a visible window (a child of PARENT when given) and
+//                                describe it; exit 1 when none appeared in time
+//   probe describe HWND          describe a window; exit 1 when it is no window
+//   probe gone HWND TIMEOUT_MS   wait until HWND is no window; exit 1 when it still is
+//   probe parent W H             make a top-level window with a client area of W x H, print
+//                                "hwnd N", and run until that window is destroyed
+//   probe close HWND             post WM_CLOSE to HWND (a probe parent then destroys itself)
+//   probe post HWND MSG WPARAM LPARAM
+//   probe kill CLASS TITLE       end the process that owns that top-level window
+//   probe render TEXT...         draw each TEXT white on black with the default font of a
+//                                screen-compatible DC and print it: "text W H" and H rows of W hex
+//                                digits, the brightness of each pixel in 16 steps
+//   probe times WARMUP SECONDS PROGRAM [ARG...]
+//                                start PROGRAM, let it run WARMUP and then SECONDS seconds, print
+//                                "cpu MS" (user plus kernel time by GetProcessTimes) spent in
+//                                those SECONDS and "total MS" since its start, then end it; exit 1
+//                                when it ended by itself before
+//   probe tick                   print GetTickCount
+//
+// A description is one "key value" line per field: hwnd, class, title, pid, rect (left top
+// right bottom, screen), client (width height), style, exstyle, topmost, visible, parent (0 for
+// a top-level window), owner, foreground, screen (width height), tick (GetTickCount when seen).
+// Numbers are decimal, styles hex. Dormalux.scr is found in the build's top folder, three
+// folders above the one that holds probe.exe, unless DORMALUX_SCR names it (a Windows path).
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ScrPath() {
+  char buffer[MAX_PATH];
+  DWORD length = GetEnvironmentVariableA("DORMALUX_SCR", buffer, sizeof buffer);
+  if (length > 0 && length < sizeof buffer) return buffer;
+  GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  std::string path = buffer;
+  for (int i = 0; i < 4; ++i) path.erase(path.find_last_of('\\'));
+  return path + "\\Dormalux.scr";
+}
+
+unsigned long Number(const char* text) { return strtoul(text, nullptr, 0); }
+HWND Handle(const char* text) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(Number(text))); }
+unsigned long Value(HWND window) { return static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)); }
+
+int RunCommandLine(std::string commandLine) {
+  std::string scr = ScrPath();
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  if (!CreateProcessA(scr.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    printf("cannot start %s: error %lu\n", scr.c_str(), GetLastError());
+    return 255;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  printf("exit code 0x%08lX (%ld)\n", code, static_cast<long>(code));
+  fflush(stdout);
+  return static_cast<int>(code);
+}
+
+int Run(int argc, char** argv) {
+  std::string commandLine = "\"" + ScrPath() + "\"";
+  for (int i = 0; i < argc; ++i) commandLine += std::string(" ") + argv[i];
+  return RunCommandLine(commandLine);
+}
+
+int RunLine(const char* hex) {
+  std::string commandLine;
+  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
+    char pair[3] = {hex[i], hex[i + 1], 0};
+    commandLine += static_cast<char>(strtoul(pair, nullptr, 16));
+  }
+  return RunCommandLine(commandLine);
+}
+
+void Describe(HWND window) {
+  char text[512];
+  printf("hwnd %lu\n", Value(window));
+  GetClassNameA(window, text, sizeof text);
+  printf("class %s\n", text);
+  GetWindowTextA(window, text, sizeof text);
+  printf("title %s\n", text);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  printf("pid %lu\n", pid);
+  RECT rect;
+  GetWindowRect(window, &rect);
+  printf("rect %ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
+  GetClientRect(window, &rect);
+  printf("client %ld %ld\n", rect.right - rect.left, rect.bottom - rect.top);
+  LONG style = GetWindowLongA(window, GWL_STYLE);
+  LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+  printf("style 0x%08lX\nexstyle 0x%08lX\n", style, exStyle);
+  printf("topmost %d\nvisible %d\n", (exStyle & WS_EX_TOPMOST) ? 1 : 0, IsWindowVisible(window) ? 1 : 0);
+  HWND parent = GetAncestor(window, GA_PARENT);
+  printf("parent %lu\n", parent == GetDesktopWindow() ? 0ul : Value(parent));
+  printf("owner %lu\n", Value(GetWindow(window, GW_OWNER)));
+  printf("foreground %d\n", GetForegroundWindow() == window ? 1 : 0);
+  printf("screen %d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  printf("tick %lu\n", GetTickCount());
+  fflush(stdout);
+}
+
+int Find(const char* className, const char* title, DWORD timeout, HWND parent) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND window = parent ? FindWindowExA(parent, nullptr, className, title)
+                         : FindWindowA(className, title);
+    // A window is there for a person once it is shown; inside its creation it is not yet.
+    if (window && IsWindowVisible(window)) {
+      Describe(window);
+      return 0;
+    }
+    if (GetTickCount() - start >= timeout) break;
+    Sleep(10);
+  }
+  printf("none\n");
+  return 1;
+}
+
+int Gone(HWND window, DWORD timeout) {
+  DWORD start = GetTickCount();
+  while (IsWindow(window)) {
+    if (GetTickCount() - start >= timeout) return 1;
+    Sleep(10);
+  }
+  return 0;
+}
+
+LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int Parent(int width, int height) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = ParentProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  windowClass.lpszClassName = "DormaluxProbeParent";
+  RegisterClassA(&windowClass);
+  RECT rect = {0, 0, width, height};
+  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE;
+  AdjustWindowRect(&rect, style, FALSE);
+  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "Probe parent", style, 40, 40,
+                                rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+  if (!window) {
+    printf("none\n");
+    return 1;
+  }
+  printf("hwnd %lu\n", Value(window));
+  fflush(stdout);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return 0;
+}
+
+int Kill(const char* className, const char* title) {
+  HWND window = FindWindowA(className, title);
+  DWORD pid = 0;
+  if (!window || !GetWindowThreadProcessId(window, &pid)) return 1;
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  if (!process) return 1;
+  TerminateProcess(process, 0xDEAD);
+  WaitForSingleObject(process, 10000);
+  CloseHandle(process);
+  return 0;
+}
+
+int Render(int count, char** texts) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  for (int i = 0; i < count; ++i) {
+    int length = lstrlenA(texts[i]);
+    SIZE size;
+    GetTextExtentPoint32A(dc, texts[i], length, &size);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, 0, 0, texts[i], length);
+    GdiFlush();
+    printf("text %ld %ld\n", size.cx, size.cy);
+    const DWORD* pixels = static_cast<const DWORD*>(bits);
+    for (LONG y = 0; y < size.cy; ++y) {
+      for (LONG x = 0; x < size.cx; ++x)
+        putchar("0123456789abcdef"[(pixels[y * size.cx + x] >> 12) & 15]);
+      putchar('\n');
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  fflush(stdout);
+  return 0;
+}
+
+ULONGLONG Ticks100ns(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+ULONGLONG CpuMs(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (Ticks100ns(kernel) + Ticks100ns(user)) / 10000;
+}
+
+int Times(DWORD warmup, DWORD seconds, int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 0; i < argc; ++i) commandLine += std::string(i ? " " : "") + "\"" + argv[i] + "\"";
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    printf("cannot start %s: error %lu\n", argv[0], GetLastError());
+    return 2;
+  }
+  bool ended = WaitForSingleObject(process.hProcess, warmup * 1000) == WAIT_OBJECT_0;
+  ULONGLONG before = CpuMs(process.hProcess);
+  ended = ended || WaitForSingleObject(process.hProcess, seconds * 1000) == WAIT_OBJECT_0;
+  ULONGLONG after = CpuMs(process.hProcess);
+  printf("cpu %llu\ntotal %llu\n", after - before, after);
+  fflush(stdout);
+  if (!ended) TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return ended ? 1 : 0;
+}
+
+int Usage() {
+  printf("usage: probe run|runline|find|describe|gone|parent|close|post|kill|render|times|tick ...\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string command = argv[1];
+  int n = argc - 2;
+  char** a = argv + 2;
+  if (command == "run") return Run(n, a);
+  if (command == "runline" && n == 1) return RunLine(a[0]);
+  if (command == "find" && n >= 2)
+    return Find(a[0], a[1], n > 2 ? Number(a[2]) : 0, n > 3 ? Handle(a[3]) : nullptr);
+  if (command == "describe" && n == 1) {
+    if (!IsWindow(Handle(a[0]))) {
+      printf("none\n");
+      return 1;
+    }
+    Describe(Handle(a[0]));
+    return 0;
+  }
+  if (command == "gone" && n == 2) return Gone(Handle(a[0]), Number(a[1]));
+  if (command == "parent" && n == 2) return Parent(atoi(a[0]), atoi(a[1]));
+  if (command == "close" && n == 1) return PostMessageA(Handle(a[0]), WM_CLOSE, 0, 0) ? 0 : 1;
+  if (command == "post" && n == 4)
+    return PostMessageA(Handle(a[0]), Number(a[1]), Number(a[2]), Number(a[3])) ? 0 : 1;
+  if (command == "kill" && n == 2) return Kill(a[0], a[1]);
+  if (command == "render") return Render(n, a);
+  if (command == "times" && n >= 3) return Times(Number(a[0]), Number(a[1]), n - 2, a + 2);
+  if (command == "tick") {
+    printf("%lu\n", GetTickCount());
+    return 0;
+  }
+  return Usage();
+}

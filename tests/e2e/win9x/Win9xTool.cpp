@@ -1,0 +1,124 @@
+// win9xtool.exe: what the 9x-family end-to-end tests ask of the system from another process.
+//
+//   win9xtool autoplay HWND      send the registered message "QueryCancelAutoPlay" to HWND and
+//                                print "answer N"; exit 1 when the send failed or timed out
+//   win9xtool running            print "running N", the system's SPI_GETSCREENSAVERRUNNING
+//   win9xtool cursor             print "cursor N", 1 when the system shows a cursor
+//   win9xtool press TITLE ID     post the click of button ID to the dialog titled TITLE (waits up
+//                                to 10 s for it); exit 1 when there was none
+//   win9xtool closes TITLE HWND MS
+//                                wait for the dialog titled TITLE to come and go, then post
+//                                WM_CLOSE to HWND every 20 ms for MS ms; print "first T" and
+//                                "last T", the tick counts of the first and the last post
+//   win9xtool foreground W H     make a top-level window, bring it to the foreground, print
+//                                "hwnd N" and "foreground N", and run until it is closed
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+unsigned long Value(HWND window) { return static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)); }
+HWND Handle(const char* text) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoul(text, nullptr, 0))); }
+
+int Autoplay(HWND window) {
+  UINT message = RegisterWindowMessageA("QueryCancelAutoPlay");
+  DWORD_PTR answer = 0;
+  if (!message || !SendMessageTimeoutA(window, message, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer)) {
+    printf("failed %lu\n", GetLastError());
+    return 1;
+  }
+  printf("answer %lu\n", static_cast<unsigned long>(answer));
+  return 0;
+}
+
+int Running() {
+  BOOL running = 2;
+  if (!SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0)) {
+    printf("failed %lu\n", GetLastError());
+    return 1;
+  }
+  printf("running %d\n", running ? 1 : 0);
+  return 0;
+}
+
+int Cursor() {
+  CURSORINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetCursorInfo(&info)) {
+    printf("failed %lu\n", GetLastError());
+    return 1;
+  }
+  printf("cursor %d\n", (info.flags & CURSOR_SHOWING) && info.hCursor ? 1 : 0);
+  return 0;
+}
+
+int Press(const char* title, int id) {
+  for (int i = 0; i < 1000; ++i) {
+    HWND dialog = FindWindowA("#32770", title);
+    if (dialog) {
+      HWND button = GetDlgItem(dialog, id);
+      return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) ? 0 : 1;
+    }
+    Sleep(10);
+  }
+  printf("none\n");
+  return 1;
+}
+
+int Closes(const char* title, HWND window, DWORD duration) {
+  HWND dialog = nullptr;
+  for (int i = 0; i < 20000 && !dialog; ++i, Sleep(1)) dialog = FindWindowA("#32770", title);
+  if (!dialog) return 1;
+  while (IsWindow(dialog)) Sleep(1);
+  DWORD first = GetTickCount(), last = first;
+  while (GetTickCount() - first < duration) {
+    last = GetTickCount();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    Sleep(20);
+  }
+  printf("first %lu\nlast %lu\n", first, last);
+  return 0;
+}
+
+LRESULT CALLBACK ForegroundProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int Foreground(int width, int height) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = ForegroundProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "Win9xToolForeground";
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "Win9x foreground",
+                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, width, height, nullptr,
+                                nullptr, windowClass.hInstance, nullptr);
+  if (!window) return 1;
+  SetForegroundWindow(window);
+  printf("hwnd %lu\nforeground %d\n", Value(window), GetForegroundWindow() == window ? 1 : 0);
+  fflush(stdout);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "autoplay") == 0) return Autoplay(Handle(argv[2]));
+  if (argc == 2 && strcmp(argv[1], "running") == 0) return Running();
+  if (argc == 2 && strcmp(argv[1], "cursor") == 0) return Cursor();
+  if (argc == 4 && strcmp(argv[1], "press") == 0) return Press(argv[2], atoi(argv[3]));
+  if (argc == 5 && strcmp(argv[1], "closes") == 0)
+    return Closes(argv[2], Handle(argv[3]), strtoul(argv[4], nullptr, 0));
+  if (argc == 4 && strcmp(argv[1], "foreground") == 0) return Foreground(atoi(argv[2]), atoi(argv[3]));
+  printf("usage: win9xtool autoplay|running|cursor|press|closes|foreground ...\n");
+  return 2;
+}

@@ -1,0 +1,33 @@
+// Hooks that let a test watch what a real saver window does with a message: whether the system's
+// default handling was reached, whether the cursor was hidden, what was drawn and slept.
+#pragma once
+#include <windows.h>
+
+#include "tests/support/ImportHook.h"
+
+// DefWindowProcA answers this, without the real default handling, for the watched message.
+const LRESULT kDefaultResult = 0x5EED;
+
+struct ProbeRecord {
+  UINT watched = 0xFFFFFFFF;   // the message whose default handling is replaced
+  int defaults = 0;
+  int cursorsHidden = 0;       // SetCursor(NULL)
+  int sleeps = 0;
+  DWORD sleptFor = 0xFFFFFFFF;
+  LONG secondsAtSleep = -1;
+  int lines = 0;               // TextOutA at (0, 0)
+  POINT cursor = {0, 0};       // what GetCursorPos answers
+  BOOL cursorReadable = TRUE;
+};
+extern ProbeRecord Probe;
+
+class WindowProbe {
+public:
+  WindowProbe();
+  bool Installed() const;
+  // Starts counting afresh and watches `message`.
+  void Watch(UINT message);
+
+private:
+  ImportHook defaultHook_, cursorHook_, sleepHook_, textHook_, cursorPosHook_;
+};
