@@ -41,9 +41,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   windowClass.lpszClassName = "DormaluxMinimalSaver";
   if (!RegisterClassA(&windowClass)) return 1;
-  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "Minimal saver",
-                                WS_POPUP | WS_VISIBLE, 0, 0, 400, 40, nullptr, nullptr, instance,
-                                nullptr);
+  HWND window =
+      CreateWindowExA(0, windowClass.lpszClassName, "Minimal saver", WS_POPUP | WS_VISIBLE, 0, 0,
+                      400, 40, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr uint32_t kDialogResult = 1;
-constexpr uint32_t WS_CAPTION_ = 0x00C00000, WS_SYSMENU_ = 0x00080000;
+constexpr uint32_t kCaptionStyle = 0x00C00000, kSystemMenuStyle = 0x00080000;  // WS_CAPTION, WS_SYSMENU
 constexpr int kLogoWidth = 290, kLogoHeight = 131, kLogoTop = 7;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -160,6 +161,19 @@ protected:
     return saver_->ExitCode();
   }
 
+  // Does INPUT until the saver has ended, a few times at most: on a loaded machine the first key
+  // can reach the X server before Wine has handed the new box the keyboard focus.
+  std::optional<uint32_t> EndBy(const std::function<bool()>& input) {
+    for (int attempt = 0; attempt < 3 && saver_->Running(); ++attempt) {
+      EXPECT_TRUE(input()) << "xdotool failed";
+      e2e::WaitUntil([&] { return !saver_->Running(); }, 4000);
+    }
+    return AwaitExit();
+  }
+  std::optional<uint32_t> EndByKey(const std::string& key) {
+    return EndBy([&] { return e2e::Key(key); });
+  }
+
   std::optional<e2e::Background> saver_;  // "probe run" of the saver
   e2e::WindowInfo box_;
   int clientX_ = 0, clientY_ = 0, clientWidth_ = 0, clientHeight_ = 0;
@@ -170,12 +184,11 @@ class AboutBoxTails : public AboutBox, public ::testing::WithParamInterface<std:
 TEST_P(AboutBoxTails, ShowTheCaptionedBoxWithOneDefaultOkButton) {
   Open(GetParam());
   EXPECT_TRUE(box_.visible);
-  EXPECT_EQ(box_.style & WS_CAPTION_, WS_CAPTION_);
-  EXPECT_EQ(box_.style & WS_SYSMENU_, 0u) << "no close box";
+  EXPECT_EQ(box_.style & kCaptionStyle, kCaptionStyle);
+  EXPECT_EQ(box_.style & kSystemMenuStyle, 0u) << "no close box";
   EXPECT_EQ(AboutProbe({"children", std::to_string(box_.hwnd)}),
             std::vector<std::string>{"child 1 0x50010001 Button OK"});
-  ASSERT_TRUE(e2e::Key("Escape"));
-  EXPECT_EQ(AwaitExit(), kDialogResult);
+  EXPECT_EQ(EndByKey("Escape"), kDialogResult);
 }
 
 INSTANTIATE_TEST_SUITE_P(Configure, AboutBoxTails,
@@ -198,8 +211,7 @@ TEST_F(AboutBox, LogoOnTheScreenIsTheLogoOverTheFaceColourPixelForPixel) {
             std::to_string(box_.right - box_.left) + "x" + std::to_string(box_.bottom - box_.top) + "+" +
                 std::to_string(box_.left) + "+" + std::to_string(box_.top),
             "+repage", e2e::OutputDir() + "/about-box.png"});
-  ASSERT_TRUE(e2e::Key("Return"));
-  EXPECT_EQ(AwaitExit(), kDialogResult);
+  EXPECT_EQ(EndByKey("Return"), kDialogResult);
 }
 
 TEST_F(AboutBox, OnABlackFaceTheMarkIsDrawnWhite) {
@@ -213,8 +225,7 @@ TEST_F(AboutBox, OnABlackFaceTheMarkIsDrawnWhite) {
       expected.rgb.begin(), expected.rgb.end(), [](uint8_t channel) { return channel == 255; }));
   EXPECT_GT(white, 3000u) << "the expected mark is white";
   EXPECT_EQ(AwaitLogo(expected, "about-box-on-black"), 0);
-  ASSERT_TRUE(e2e::Key("Escape"));
-  EXPECT_EQ(AwaitExit(), kDialogResult);
+  EXPECT_EQ(EndByKey("Escape"), kDialogResult);
 }
 
 struct EndCase {
@@ -222,6 +233,8 @@ struct EndCase {
   bool clickOk;
   const char* key;
 };
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 
 class AboutBoxEnds : public AboutBox, public ::testing::WithParamInterface<EndCase> {};
 
@@ -231,11 +244,10 @@ TEST_P(AboutBoxEnds, WithExitCodeOne) {
     e2e::WindowInfo ok = e2e::FindWindow("Button", "OK", 5000, box_.hwnd);
     ASSERT_TRUE(ok.found);
     ASSERT_TRUE(e2e::MoveTo((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2));
-    ASSERT_TRUE(e2e::Click(1));
+    EXPECT_EQ(EndBy([] { return e2e::Click(1); }), kDialogResult);
   } else {
-    ASSERT_TRUE(e2e::Key(GetParam().key));
+    EXPECT_EQ(EndByKey(GetParam().key), kDialogResult);
   }
-  EXPECT_EQ(AwaitExit(), kDialogResult);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AboutBoxEnds,
@@ -271,8 +283,7 @@ TEST_F(AboutBox, ALeftClickOnTheSurfaceOpensTheHomePageAndTheBoxStays) {
   EXPECT_EQ(opened(), std::vector<std::string>(2, page));
   EXPECT_TRUE(saver_->Running());
   EXPECT_TRUE(e2e::DescribeWindow(box_.hwnd).visible) << "the box stays";
-  ASSERT_TRUE(e2e::Key("Escape"));
-  EXPECT_EQ(AwaitExit(), kDialogResult);
+  EXPECT_EQ(EndByKey("Escape"), kDialogResult);
 }
 
 }  // namespace

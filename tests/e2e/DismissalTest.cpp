@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 #include "tests/e2e/harness/Harness.h"
@@ -17,6 +18,8 @@ struct InputCase {
   std::function<bool()> act;
   bool ends;
 };
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.what; }
 
 // A saver that a failed case left running would refuse the next one's start.
 void EndLeftoverSaver() { e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver"); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "tests/e2e/harness/Harness.h"
@@ -17,6 +18,8 @@ struct LineCase {
   std::string tail;  // the bytes behind the quoted program name
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
 class ExitCodes : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ExitCodes, CommandLineWithoutAUsableModeExitsMinusOne) {
@@ -28,10 +31,8 @@ TEST_P(ExitCodes, CommandLineWithoutAUsableModeExitsMinusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Tails, ExitCodes,
     ::testing::Values(
-        LineCase{"an unknown switch", " /x"},
-        LineCase{"an unknown switch without a slash", " q"},
-        LineCase{"a question mark", " /?"},
-        LineCase{"a digit", " /1"},
+        LineCase{"an unknown switch", " /x"}, LineCase{"an unknown switch without a slash", " q"},
+        LineCase{"a question mark", " /?"}, LineCase{"a digit", " /1"},
         LineCase{"a tab between the slash and the switch", " /\ts"},
         LineCase{"a tab after the program name, then an unknown switch", "\t/x"},
         LineCase{"a byte above 0x7F", " /\xE9"},
@@ -39,14 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"the password switch outside the 9x family", " /a"},
         LineCase{"the password switch with a window number", " /A 123"},
         LineCase{"the password switch with a colon", " -a:123"},
-        LineCase{"a preview without a number", " /p"},
-        LineCase{"a preview of window 0", " /p 0"},
+        LineCase{"a preview without a number", " /p"}, LineCase{"a preview of window 0", " /p 0"},
         LineCase{"a preview of a window that does not exist", " /p 1"},
         LineCase{"the other preview letter, no such window", " /l 7"},
         LineCase{"a preview with a colon: the number reads as 0", " /p:123"},
         LineCase{"a preview of 2^32 + 1, which reads as window 1", " /p 4294967297"},
-        LineCase{"a preview of a number with fifty digits",
-                 " -P   " + std::string(50, '9')},
+        LineCase{"a preview of a number with fifty digits", " -P   " + std::string(50, '9')},
         LineCase{"a preview with a sign before the number", " /p -5"},
         LineCase{"a very long unknown switch", " /" + std::string(10000, 'z')}),
     [](const ::testing::TestParamInfo<LineCase>& info) {

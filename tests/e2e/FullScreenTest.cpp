@@ -33,8 +33,8 @@ TEST(FullScreen, CoversTheDisplayTopmostAndCountsDown) {
   EXPECT_TRUE(window.topmost);
   EXPECT_TRUE(window.visible);
   EXPECT_EQ(window.parent, 0u);
-  EXPECT_EQ(window.style & 0xFFFF0000u, 0x96000000u) << std::hex << window.style
-      << ": popup, visible, clipping siblings and children";
+  EXPECT_EQ(window.style & 0xFFFF0000u, 0x96000000u)
+      << std::hex << window.style << ": popup, visible, clipping siblings and children";
   EXPECT_EQ(window.left, 0);
   EXPECT_EQ(window.top, 0);
   EXPECT_EQ(window.right, window.screenWidth);

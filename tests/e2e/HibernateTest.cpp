@@ -1,7 +1,9 @@
 // e2e-timeout: 300
 // The one hibernate request, seen in Wine's own relay trace of the saver: exactly one call of
-// SetSystemPowerState (hibernate, forced), about 121 seconds after the window appeared, none before
-// and none after. Wine answers it with success, so the saver stays up showing 0 and no failure.
+// SetSystemPowerState (hibernate, forced), on the 121st tick of the one-second timer, about 121
+// seconds after the window appeared, none before and none after. Each tick repaints the line
+// (InvalidateRect), so the trace counts the ticks themselves, whatever the machine's load did to
+// their timing. Wine answers the request with success: the saver stays up, showing 0, no failure.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,54 +18,90 @@
 
 namespace {
 
-struct PowerCall {
-  uint32_t tick;  // Wine's tick count in the trace line's timestamp
-  std::string arguments;
+struct Call {
+  uint32_t tick;  // Wine's tick count, from the trace line's timestamp
+  std::string function, arguments;
 };
 
-std::vector<PowerCall> PowerCalls(e2e::Background& saver) {
+// The traced calls, in order.
+std::vector<Call> Calls(e2e::Background& saver) {
   static const std::regex call(
-      R"(^ *([0-9]+)\.([0-9]{3}):[0-9a-f]+:Call KERNEL32\.SetSystemPowerState\(([^)]*)\))");
-  std::vector<PowerCall> calls;
+      R"(^ *([0-9]+)\.([0-9]{3}):[0-9a-f]+:Call (?:KERNEL32|kernel32|USER32|user32)\.)"
+      R"(([A-Za-z]+)\(([^)]*)\))");
+  std::vector<Call> calls;
   for (const auto& line : saver.ErrLines()) {
     std::smatch match;
     if (std::regex_search(line.text, match, call))
       calls.push_back({static_cast<uint32_t>(std::stoul(match[1]) * 1000 + std::stoul(match[2])),
-                       match[3]});
+                       match[3], match[4]});
   }
   return calls;
 }
 
-TEST(Hibernate, RequestedOnceAbout121SecondsAfterTheWindowAppeared) {
-  // Trace only the power call (and Wine's few module notes), with Wine's tick count on each line.
+int Count(const std::vector<Call>& calls, const std::string& function) {
+  int n = 0;
+  for (const Call& c : calls) n += c.function == function ? 1 : 0;
+  return n;
+}
+
+TEST(Hibernate, RequestedOnceOnThe121stTick) {
+  // Trace these calls alone, each with Wine's tick count.
   ASSERT_EQ(e2e::Run({"wine", "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v", "RelayInclude",
-                      "/t", "REG_SZ", "/d", "kernel32.SetSystemPowerState", "/f"})
+                      "/t", "REG_SZ", "/d",
+                      "kernel32.SetSystemPowerState;user32.SetTimer;user32.InvalidateRect", "/f"})
                 .status,
             0);
   e2e::Background saver = e2e::Start({"/s"}, {{"WINEDEBUG", "+relay,+timestamp"}});
   e2e::WindowInfo window = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver");
   ASSERT_TRUE(window.found);
-  const uint32_t appeared = window.tick;
 
   // Nothing until shortly before the 121st tick.
   std::this_thread::sleep_for(std::chrono::seconds(110) -
                               (std::chrono::steady_clock::now() - window.seen));
   ASSERT_TRUE(saver.Running()) << "the saver ended by itself";
-  EXPECT_TRUE(PowerCalls(saver).empty()) << "the request came before its time";
+  EXPECT_EQ(Count(Calls(saver), "SetSystemPowerState"), 0) << "the request came before its time";
   std::optional<int> shown = e2e::ReadCount(e2e::Screenshot("hibernate-110s"));
   EXPECT_TRUE(shown && *shown >= 8 && *shown <= 12) << "count at 110 s: " << shown.value_or(-1);
 
-  ASSERT_TRUE(e2e::WaitUntil([&] { return !PowerCalls(saver).empty(); }, 25000, 100))
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Count(Calls(saver), "SetSystemPowerState") > 0; },
+                             25000, 100))
       << "no hibernate request within 135 s";
-  PowerCall first = PowerCalls(saver).front();
-  double after = (first.tick - appeared) / 1000.0;
-  std::printf("the hibernate request came %.2f s after the window appeared\n", after);
-  EXPECT_NEAR(after, 121.0, 2.5) << "the request came " << after << " s after the window appeared";
-  EXPECT_EQ(first.arguments, "00000000,00000001") << "hibernate (not suspend), forced";
+  std::vector<Call> calls = Calls(saver);
+  ASSERT_FALSE(calls.empty());
+  ASSERT_EQ(calls.front().function, "SetTimer") << "the first traced call is not the timer's";
+  EXPECT_EQ(Count(calls, "SetTimer"), 1);
+  // SetTimer(window, 1, 1000 ms, no callback)
+  EXPECT_TRUE(std::regex_match(calls.front().arguments,
+                               std::regex("[0-9a-f]{8},00000001,000003e8,00000000")))
+      << calls.front().arguments;
 
-  // The later ticks make no request; the window stays and shows 0 without a failure line.
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  EXPECT_EQ(PowerCalls(saver).size(), 1u);
+  int ticksBefore = 0;
+  const Call* request = nullptr;
+  for (const Call& c : calls) {
+    if (c.function == "SetSystemPowerState") {
+      request = &c;
+      break;
+    }
+    ticksBefore += c.function == "InvalidateRect" ? 1 : 0;
+  }
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(ticksBefore, 120) << "ticks that repainted before the request (the request belongs "
+                                 "to tick 121, which repaints after it)";
+  EXPECT_EQ(request->arguments, "00000000,00000001") << "hibernate (not suspend), forced";
+  double fromTimer = (request->tick - calls.front().tick) / 1000.0;
+  double fromWindow = (request->tick - window.tick) / 1000.0;
+  std::printf("hibernate request: %.2f s after the timer was set, %.2f s after the window "
+              "appeared, after %d ticks\n",
+              fromTimer, fromWindow, ticksBefore);
+  EXPECT_GE(fromWindow, 119.5);
+  EXPECT_LE(fromWindow, 126.0);
+
+  // The later ticks go on repainting and make no request; the window stays and shows 0, with
+  // nothing under it.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  calls = Calls(saver);
+  EXPECT_EQ(Count(calls, "SetSystemPowerState"), 1);
+  EXPECT_GE(Count(calls, "InvalidateRect"), ticksBefore + 3);
   ASSERT_TRUE(saver.Running()) << "the saver ended after the request";
   e2e::Image shot = e2e::Screenshot("hibernate-after");
   EXPECT_EQ(e2e::ReadCount(shot), 0) << shot.path;

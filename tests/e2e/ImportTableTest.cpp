@@ -26,13 +26,39 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
       "HeapAlloc", "HeapFree", "GetProcessHeap", "CloseHandle", "SizeofResource",
       "GetSystemDirectoryA", "RtlUnwind"}},
     {"USER32.DLL",
-     {"CharNextA", "IsWindow", "GetForegroundWindow", "DialogBoxParamA", "EndDialog",
-      "LoadIconA", "GetClientRect", "GetDC", "ReleaseDC", "FindWindowA", "SetForegroundWindow",
-      "RegisterWindowMessageA", "RegisterClassA", "CreateWindowExA", "GetMessageA",
-      "TranslateMessage", "DispatchMessageA", "PeekMessageA", "SendMessageA", "PostMessageA",
-      "PostQuitMessage", "DefWindowProcA", "GetCursorPos", "SetCursor", "GetParent",
-      "SystemParametersInfoA", "SetTimer", "KillTimer", "BeginPaint", "EndPaint",
-      "InvalidateRect", "wsprintfA", "GetSysColor"}},
+     {"CharNextA",
+      "IsWindow",
+      "GetForegroundWindow",
+      "DialogBoxParamA",
+      "EndDialog",
+      "LoadIconA",
+      "GetClientRect",
+      "GetDC",
+      "ReleaseDC",
+      "FindWindowA",
+      "SetForegroundWindow",
+      "RegisterWindowMessageA",
+      "RegisterClassA",
+      "CreateWindowExA",
+      "GetMessageA",
+      "TranslateMessage",
+      "DispatchMessageA",
+      "PeekMessageA",
+      "SendMessageA",
+      "PostMessageA",
+      "PostQuitMessage",
+      "DefWindowProcA",
+      "GetCursorPos",
+      "SetCursor",
+      "GetParent",
+      "SystemParametersInfoA",
+      "SetTimer",
+      "KillTimer",
+      "BeginPaint",
+      "EndPaint",
+      "InvalidateRect",
+      "wsprintfA",
+      "GetSysColor"}},
     {"GDI32.DLL",
      {"GetStockObject", "GetClipBox", "SetTextColor", "SetBkColor", "TextOutA",
       "GetTextExtentPoint32A", "CreatePalette", "SelectPalette", "RealizePalette",
@@ -150,10 +176,14 @@ TEST_F(ImportTable, ImportsOnlyTheAllowedSystemFunctions) {
       }
       std::string function = pe.Text(pe.Offset(entry) + 2);
       if (allowed != kAllowed.end())
-        EXPECT_TRUE(allowed->second.count(function)) << "stray import " << module << "!" << function;
+        EXPECT_TRUE(allowed->second.count(function))
+            << "stray import " << module << "!" << function;
     }
   }
-  EXPECT_TRUE(modules.count("KERNEL32.DLL"));
+  // Each module serves a part of the program: one that is missing means that part is missing too.
+  std::set<std::string> expected;
+  for (const auto& [module, names] : kAllowed) expected.insert(module);
+  EXPECT_EQ(modules, expected);
   EXPECT_GT(functions, 0);
   uint32_t delayed = pe.Directory(13);
   EXPECT_EQ(delayed, 0u) << "delay-load imports reach further modules";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,8 @@ struct PreviewCase {
   int width, height;
 };
 
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
+
 class Preview : public ::testing::TestWithParam<PreviewCase> {};
 
 TEST_P(Preview, RunsAsAChildOfTheParentUntilTheParentGoes) {
@@ -32,8 +35,8 @@ TEST_P(Preview, RunsAsAChildOfTheParentUntilTheParentGoes) {
   EXPECT_EQ(child.className, kClass);
   EXPECT_EQ(child.title, "Preview");
   EXPECT_EQ(child.parent, parent.hwnd());
-  EXPECT_EQ(child.style & 0xFFFF0000u, 0x52000000u) << std::hex << child.style
-      << ": child, visible, clipping children";
+  EXPECT_EQ(child.style & 0xFFFF0000u, 0x52000000u)
+      << std::hex << child.style << ": child, visible, clipping children";
   EXPECT_FALSE(child.topmost);
   EXPECT_EQ(child.clientWidth, c.width);
   EXPECT_EQ(child.clientHeight, c.height);

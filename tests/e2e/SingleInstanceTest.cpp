@@ -20,7 +20,7 @@ TEST(SingleInstance, SecondStartsExitZeroAndLeaveTheFirstRunning) {
   const std::string tails[] = {" /s", " -S", " s", " //s", " /screen", " / s", "\t/s", "/s"};
   for (const std::string& tail : tails) {
     SCOPED_TRACE("tail \"" + tail + "\"");
-    EXPECT_EQ(e2e::RunSaverLine(scr + tail, 15000), 0u) << "did not exit 0 at once";
+    ASSERT_EQ(e2e::RunSaverLine(scr + tail, 15000), 0u) << "did not exit 0 at once";
     e2e::WindowInfo still = e2e::DescribeWindow(window.hwnd);
     EXPECT_TRUE(still.found && still.className == kClass && still.title == kTitle)
         << "the first saver's window has gone";

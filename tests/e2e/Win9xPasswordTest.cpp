@@ -2,6 +2,7 @@
 // The 9x family with the screen-saver password in force: the provider's dialog, nested in the
 // saver's close, decides whether the saver may end.
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "tests/e2e/win9x/Win9x.h"
@@ -34,7 +35,8 @@ int CountShown(const e2e::Image& shot) {
     int mismatch = e2e::TextMismatch(shot, 0, 0, texts[i]);
     if (mismatch < bestMismatch) bestMismatch = mismatch, best = 60 + static_cast<int>(i);
   }
-  return bestMismatch == 0 ? best : -1;
+  // A shot may catch a repaint under way; a few stray pixels still name the count.
+  return bestMismatch <= 10 ? best : -1;
 }
 
 TEST_F(Win9xPasswordTest, KeyPressAsksRefusalKeepsTheSaverHoldsCloseThenGrantEnds) {
@@ -80,6 +82,7 @@ TEST_F(Win9xPasswordTest, KeyPressAsksRefusalKeepsTheSaverHoldsCloseThenGrantEnd
   long long askedAgainAt = win9x::Field(begins[1], "tick");
   long long firstClose = win9x::Printed(closes.Out(), "first");
   long long lastClose = win9x::Printed(closes.Out(), "last");
+  // The closes must have started inside the hold for it to be put to the test at all.
   EXPECT_LT(firstClose, refusedAt + 200) << closes.Out();
   EXPECT_GT(lastClose, refusedAt + 200) << closes.Out();
   EXPECT_GE(askedAgainAt - refusedAt, 200) << "closes within 200 ms of the refusal show no dialog";

@@ -19,7 +19,8 @@ static bool TooLargeToTry(const uint8_t* blob, size_t size) {
   const long long stride = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
   const long long dibStride = (stride + 3) / 4 * 4;
   // What Load refuses untried costs nothing; what it would allocate beyond 16 MB is skipped.
-  if (dibStride > 0 && height > (0x7FFFFFFFLL - 1064) / dibStride) return false;
+  const long long header = depth == 1 ? 48 : depth == 8 ? 1064 : 40;
+  if (dibStride > 0 && height > (0x7FFFFFFFLL - header) / dibStride) return false;
   return stride * height > (16LL << 20);
 }
 

@@ -10,11 +10,11 @@
 // all that Linux cannot see. The saver is always started through "probe run", which waits for it
 // and prints its full 32-bit exit code.
 //
-//   e2e::Start({"/s"})              the saver with tail /s, in the background; .ExitCode() when it ends
-//   e2e::RunSaver({"/p", "0"})      the same, waited for: the exit code, or nothing on a time-out
-//   e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver")  waits for it and describes it
+//   e2e::Start({"/s"})          the saver with the tail /s, in the background; ExitCode() at the end
+//   e2e::RunSaver({"/p", "0"})  the same, waited for: the exit code, or nothing on a time-out
+//   e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver")  waits for it, describes it
 //   e2e::Key("space"), e2e::Click(1), e2e::MoveBy(5, 0)          input through xdotool
-//   e2e::Screenshot("first")        $WINENV_DIR/first.png, read back into pixels
+//   e2e::Screenshot("first")    $WINENV_DIR/first.png, read back into pixels
 //   e2e::WaitUntil([&] { return !saver.Running(); }, 3000)
 //
 // A test of its own helpers (a DLL, another small program) puts them in a subfolder of tests/e2e
@@ -24,9 +24,9 @@
 // Registry settings go into the test's own prefix with Run({"wine", "reg", "add", ...}).
 //
 // Every wait takes a generous time limit and says whether the condition came true; no test asserts
-// on how fast something happened beyond "within a few seconds". Paths of the Windows build come from
-// DORMALUX_WINDOWS_BUILD (a CMake cache variable; the environment variable of the same name, when
-// set, takes its place).
+// on how fast something happened beyond "within a few seconds". Paths of the Windows build come
+// from DORMALUX_WINDOWS_BUILD (a CMake cache variable; the environment variable of the same name,
+// when set, takes its place).
 #pragma once
 
 #include <chrono>
@@ -42,10 +42,10 @@ namespace e2e {
 
 // ---- Places ------------------------------------------------------------------------------------
 
-std::string WindowsBuild();             // the Windows build folder
-std::string ScrPath();                  // WindowsBuild()/Dormalux.scr
-std::string ProbePath();                // WindowsBuild()/tests/e2e/probe/probe.exe
-std::string OutputDir();                // $WINENV_DIR, or /tmp when run outside winenv
+std::string WindowsBuild();  // the Windows build folder
+std::string ScrPath();       // WindowsBuild()/Dormalux.scr
+std::string ProbePath();     // WindowsBuild()/tests/e2e/probe/probe.exe
+std::string OutputDir();     // $WINENV_DIR, or /tmp when run outside winenv
 std::string WindowsPath(const std::string& unixPath);  // Wine's view of a Linux path: Z:\...
 
 // ---- Processes ---------------------------------------------------------------------------------
@@ -78,8 +78,8 @@ public:
   bool Running();
   bool Wait(int timeoutMs);  // true once it has ended, false when it still runs after timeoutMs
   void Kill();
-  int Status();              // as CommandResult::status; -1 while it runs
-  std::string Out();         // what it has printed so far on stdout
+  int Status();                  // as CommandResult::status; -1 while it runs
+  std::string Out();             // what it has printed so far on stdout
   std::vector<Line> ErrLines();  // its stderr so far, line by line, with the time of reading
 
   // For a background "probe run": the saver's exit code once it has ended, else nothing.
@@ -117,12 +117,12 @@ struct WindowInfo {
   uint32_t style = 0, exStyle = 0;
   bool topmost = false, visible = false, foreground = false;
   int screenWidth = 0, screenHeight = 0;
-  uint32_t tick = 0;  // Wine's GetTickCount when the window was seen
+  uint32_t tick = 0;                           // Wine's GetTickCount when the window was seen
   std::chrono::steady_clock::time_point seen;  // the same moment on the harness's clock
 };
 // Waits up to timeoutMs for a top-level window, or a child of parent when parent is not 0.
-WindowInfo FindWindow(const std::string& className, const std::string& title,
-                      int timeoutMs = 20000, uint32_t parent = 0);
+WindowInfo FindWindow(const std::string& className, const std::string& title, int timeoutMs = 20000,
+                      uint32_t parent = 0);
 WindowInfo DescribeWindow(uint32_t hwnd);
 bool WaitWindowGone(uint32_t hwnd, int timeoutMs);
 // Ends the process that owns that top-level window (a saver left over by a failed test).
@@ -144,9 +144,9 @@ private:
 // ---- The screen --------------------------------------------------------------------------------
 
 // Input through xdotool on $DISPLAY; true when xdotool succeeded.
-bool Key(const std::string& keysym);          // press and release, e.g. "space", "a", "Escape"
-bool Click(int button);                       // 1 left, 2 middle, 3 right
-bool MoveBy(int dx, int dy);                  // relative to where the pointer is
+bool Key(const std::string& keysym);  // press and release, e.g. "space", "a", "Escape"
+bool Click(int button);               // 1 left, 2 middle, 3 right
+bool MoveBy(int dx, int dy);          // relative to where the pointer is
 bool MoveTo(int x, int y);
 
 struct Image {
@@ -154,9 +154,9 @@ struct Image {
   std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top down
   std::string path;          // the PNG it was read from
   const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-  bool Lit(int x, int y) const;   // all three channels at 128 or more
-  bool Black(int x, int y) const; // all three channels 0
-  bool White(int x, int y) const; // all three channels 255
+  bool Lit(int x, int y) const;    // all three channels at 128 or more
+  bool Black(int x, int y) const;  // all three channels 0
+  bool White(int x, int y) const;  // all three channels 255
 };
 // A shot of the whole X screen, kept as $WINENV_DIR/NAME.png; an empty image when it failed.
 Image Screenshot(const std::string& name);

@@ -39,21 +39,36 @@ WindowInfo ParseWindow(const std::string& text) {
     std::string value = space == std::string::npos ? "" : line.substr(space + 1);
     std::istringstream in(value);
     auto number = [&] { return static_cast<uint32_t>(std::stoul(value, nullptr, 0)); };
-    if (key == "hwnd") info.found = true, info.hwnd = number();
-    else if (key == "class") info.className = value;
-    else if (key == "title") info.title = value;
-    else if (key == "pid") info.pid = number();
-    else if (key == "rect") in >> info.left >> info.top >> info.right >> info.bottom;
-    else if (key == "client") in >> info.clientWidth >> info.clientHeight;
-    else if (key == "style") info.style = number();
-    else if (key == "exstyle") info.exStyle = number();
-    else if (key == "topmost") info.topmost = value == "1";
-    else if (key == "visible") info.visible = value == "1";
-    else if (key == "parent") info.parent = number();
-    else if (key == "owner") info.owner = number();
-    else if (key == "foreground") info.foreground = value == "1";
-    else if (key == "screen") in >> info.screenWidth >> info.screenHeight;
-    else if (key == "tick") info.tick = number();
+    if (key == "hwnd")
+      info.found = true, info.hwnd = number();
+    else if (key == "class")
+      info.className = value;
+    else if (key == "title")
+      info.title = value;
+    else if (key == "pid")
+      info.pid = number();
+    else if (key == "rect")
+      in >> info.left >> info.top >> info.right >> info.bottom;
+    else if (key == "client")
+      in >> info.clientWidth >> info.clientHeight;
+    else if (key == "style")
+      info.style = number();
+    else if (key == "exstyle")
+      info.exStyle = number();
+    else if (key == "topmost")
+      info.topmost = value == "1";
+    else if (key == "visible")
+      info.visible = value == "1";
+    else if (key == "parent")
+      info.parent = number();
+    else if (key == "owner")
+      info.owner = number();
+    else if (key == "foreground")
+      info.foreground = value == "1";
+    else if (key == "screen")
+      in >> info.screenWidth >> info.screenHeight;
+    else if (key == "tick")
+      info.tick = number();
   }
   info.seen = std::chrono::steady_clock::now();
   return info;
@@ -93,9 +108,9 @@ std::optional<uint32_t> RunSaverLine(const std::string& commandLine, int timeout
 
 WindowInfo FindWindow(const std::string& className, const std::string& title, int timeoutMs,
                       uint32_t parent) {
-  CommandResult result = Probe({"find", className, title, std::to_string(timeoutMs),
-                                std::to_string(parent)},
-                               timeoutMs + 30000);
+  CommandResult result =
+      Probe({"find", className, title, std::to_string(timeoutMs), std::to_string(parent)},
+            timeoutMs + 30000);
   return result.status == 0 ? ParseWindow(result.out) : WindowInfo{};
 }
 
@@ -116,10 +131,12 @@ void KillWindowOwner(const std::string& className, const std::string& title) {
 ParentWindow::ParentWindow(int width, int height)
     : probe_(ProbeCommand({"parent", std::to_string(width), std::to_string(height)})) {
   std::smatch match;
-  WaitUntil([&] {
-    std::string out = probe_.Out();
-    return std::regex_search(out, match, std::regex("hwnd ([0-9]+)\r?\n")) || !probe_.Running();
-  }, 20000);
+  WaitUntil(
+      [&] {
+        std::string out = probe_.Out();
+        return std::regex_search(out, match, std::regex("hwnd ([0-9]+)\r?\n")) || !probe_.Running();
+      },
+      20000);
   std::string out = probe_.Out();
   if (std::regex_search(out, match, std::regex("hwnd ([0-9]+)\r?\n")))
     hwnd_ = static_cast<uint32_t>(std::stoul(match[1].str()));

@@ -19,11 +19,6 @@
 //   probe render TEXT...         draw each TEXT white on black with the default font of a
 //                                screen-compatible DC and print it: "text W H" and H rows of W hex
 //                                digits, the brightness of each pixel in 16 steps
-//   probe times WARMUP SECONDS PROGRAM [ARG...]
-//                                start PROGRAM, let it run WARMUP and then SECONDS seconds, print
-//                                "cpu MS" (user plus kernel time by GetProcessTimes) spent in
-//                                those SECONDS and "total MS" since its start, then end it; exit 1
-//                                when it ended by itself before
 //   probe tick                   print GetTickCount
 //
 // A description is one "key value" line per field: hwnd, class, title, pid, rect (left top
@@ -53,8 +48,12 @@ std::string ScrPath() {
 }
 
 unsigned long Number(const char* text) { return strtoul(text, nullptr, 0); }
-HWND Handle(const char* text) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(Number(text))); }
-unsigned long Value(HWND window) { return static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)); }
+HWND Handle(const char* text) {
+  return reinterpret_cast<HWND>(static_cast<UINT_PTR>(Number(text)));
+}
+unsigned long Value(HWND window) {
+  return static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window));
+}
 
 int RunCommandLine(std::string commandLine) {
   std::string scr = ScrPath();
@@ -111,7 +110,8 @@ void Describe(HWND window) {
   LONG style = GetWindowLongA(window, GWL_STYLE);
   LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
   printf("style 0x%08lX\nexstyle 0x%08lX\n", style, exStyle);
-  printf("topmost %d\nvisible %d\n", (exStyle & WS_EX_TOPMOST) ? 1 : 0, IsWindowVisible(window) ? 1 : 0);
+  printf("topmost %d\nvisible %d\n", (exStyle & WS_EX_TOPMOST) ? 1 : 0,
+         IsWindowVisible(window) ? 1 : 0);
   HWND parent = GetAncestor(window, GA_PARENT);
   printf("parent %lu\n", parent == GetDesktopWindow() ? 0ul : Value(parent));
   printf("owner %lu\n", Value(GetWindow(window, GW_OWNER)));
@@ -124,8 +124,8 @@ void Describe(HWND window) {
 int Find(const char* className, const char* title, DWORD timeout, HWND parent) {
   DWORD start = GetTickCount();
   for (;;) {
-    HWND window = parent ? FindWindowExA(parent, nullptr, className, title)
-                         : FindWindowA(className, title);
+    HWND window =
+        parent ? FindWindowExA(parent, nullptr, className, title) : FindWindowA(className, title);
     // A window is there for a person once it is shown; inside its creation it is not yet.
     if (window && IsWindowVisible(window)) {
       Describe(window);
@@ -227,44 +227,8 @@ int Render(int count, char** texts) {
   return 0;
 }
 
-ULONGLONG Ticks100ns(const FILETIME& time) {
-  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-ULONGLONG CpuMs(HANDLE process) {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-  return (Ticks100ns(kernel) + Ticks100ns(user)) / 10000;
-}
-
-int Times(DWORD warmup, DWORD seconds, int argc, char** argv) {
-  std::string commandLine;
-  for (int i = 0; i < argc; ++i) commandLine += std::string(i ? " " : "") + "\"" + argv[i] + "\"";
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    printf("cannot start %s: error %lu\n", argv[0], GetLastError());
-    return 2;
-  }
-  bool ended = WaitForSingleObject(process.hProcess, warmup * 1000) == WAIT_OBJECT_0;
-  ULONGLONG before = CpuMs(process.hProcess);
-  ended = ended || WaitForSingleObject(process.hProcess, seconds * 1000) == WAIT_OBJECT_0;
-  ULONGLONG after = CpuMs(process.hProcess);
-  printf("cpu %llu\ntotal %llu\n", after - before, after);
-  fflush(stdout);
-  if (!ended) TerminateProcess(process.hProcess, 0);
-  WaitForSingleObject(process.hProcess, 10000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return ended ? 1 : 0;
-}
-
 int Usage() {
-  printf("usage: probe run|runline|find|describe|gone|parent|close|post|kill|render|times|tick ...\n");
+  printf("usage: probe run|runline|find|describe|gone|parent|close|post|kill|render|tick ...\n");
   return 2;
 }
 
@@ -294,7 +258,6 @@ int main(int argc, char** argv) {
     return PostMessageA(Handle(a[0]), Number(a[1]), Number(a[2]), Number(a[3])) ? 0 : 1;
   if (command == "kill" && n == 2) return Kill(a[0], a[1]);
   if (command == "render") return Render(n, a);
-  if (command == "times" && n >= 3) return Times(Number(a[0]), Number(a[1]), n - 2, a + 2);
   if (command == "tick") {
     printf("%lu\n", GetTickCount());
     return 0;

@@ -3,9 +3,6 @@
 //   win9xtool autoplay HWND      send the registered message "QueryCancelAutoPlay" to HWND and
 //                                print "answer N"; exit 1 when the send failed or timed out
 //   win9xtool running            print "running N", the system's SPI_GETSCREENSAVERRUNNING
-//   win9xtool cursor             print "cursor N", 1 when the system shows a cursor
-//   win9xtool press TITLE ID     post the click of button ID to the dialog titled TITLE (waits up
-//                                to 10 s for it); exit 1 when there was none
 //   win9xtool closes TITLE HWND MS
 //                                wait for the dialog titled TITLE to come and go, then post
 //                                WM_CLOSE to HWND every 20 ms for MS ms; print "first T" and
@@ -42,30 +39,6 @@ int Running() {
   }
   printf("running %d\n", running ? 1 : 0);
   return 0;
-}
-
-int Cursor() {
-  CURSORINFO info = {};
-  info.cbSize = sizeof info;
-  if (!GetCursorInfo(&info)) {
-    printf("failed %lu\n", GetLastError());
-    return 1;
-  }
-  printf("cursor %d\n", (info.flags & CURSOR_SHOWING) && info.hCursor ? 1 : 0);
-  return 0;
-}
-
-int Press(const char* title, int id) {
-  for (int i = 0; i < 1000; ++i) {
-    HWND dialog = FindWindowA("#32770", title);
-    if (dialog) {
-      HWND button = GetDlgItem(dialog, id);
-      return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) ? 0 : 1;
-    }
-    Sleep(10);
-  }
-  printf("none\n");
-  return 1;
 }
 
 int Closes(const char* title, HWND window, DWORD duration) {
@@ -114,11 +87,9 @@ int Foreground(int width, int height) {
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "autoplay") == 0) return Autoplay(Handle(argv[2]));
   if (argc == 2 && strcmp(argv[1], "running") == 0) return Running();
-  if (argc == 2 && strcmp(argv[1], "cursor") == 0) return Cursor();
-  if (argc == 4 && strcmp(argv[1], "press") == 0) return Press(argv[2], atoi(argv[3]));
   if (argc == 5 && strcmp(argv[1], "closes") == 0)
     return Closes(argv[2], Handle(argv[3]), strtoul(argv[4], nullptr, 0));
   if (argc == 4 && strcmp(argv[1], "foreground") == 0) return Foreground(atoi(argv[2]), atoi(argv[3]));
-  printf("usage: win9xtool autoplay|running|cursor|press|closes|foreground ...\n");
+  printf("usage: win9xtool autoplay|running|closes|foreground ...\n");
   return 2;
 }

@@ -9,7 +9,7 @@ const HMODULE kFakeMprModule = reinterpret_cast<HMODULE>(0x6B6B0000);
 BOOL WINAPI FakeVerifyScreenSavePwd(HWND window) {
   ++Fake.verifyCalls;
   Fake.verifiedWindow = window;
-  return Fake.verifyAnswer;
+  return Fake.verifyInstead ? Fake.verifyInstead(window) : Fake.verifyAnswer;
 }
 
 static DWORD WINAPI FakePwdChangePasswordA(LPCSTR provider, HWND owner, DWORD reserved1, LPVOID reserved2) {

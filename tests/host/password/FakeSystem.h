@@ -24,6 +24,7 @@ struct FakeSystemRecord {
   int verifyCalls = 0;
   HWND verifiedWindow = nullptr;
   BOOL verifyAnswer = 0;
+  BOOL(WINAPI* verifyInstead)(HWND) = nullptr;  // when set, the provider's function is this
   struct ChangeCall { std::string provider; HWND owner; DWORD reserved1; LPVOID reserved2; };
   std::vector<ChangeCall> changeCalls;
 };

@@ -27,6 +27,13 @@ LONG WINAPI RecordingRegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, L
       key, name, reserved, type, data, size);
 }
 
+// Leaves a pattern in the stack below the caller, where the next call keeps its locals, so that a
+// number read without being cleared first shows it.
+__attribute__((noinline)) void PoisonStack() {
+  volatile BYTE area[4096];
+  for (BYTE& b : const_cast<BYTE(&)[4096]>(area)) b = 0xA5;
+}
+
 LONG WINAPI FailingRegOpenKeyA(HKEY, LPCSTR, PHKEY) { return ERROR_FILE_NOT_FOUND; }
 
 std::string SystemPath(const char* name) {
@@ -84,6 +91,8 @@ struct ValueCase {
   std::vector<BYTE> data;
   bool inForce;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 
 class UsePasswordValueTest : public ProviderTest, public ::testing::WithParamInterface<ValueCase> {};
 
@@ -96,6 +105,7 @@ TEST_P(UsePasswordValueTest, DecidesWhetherTheProviderIsLoaded) {
   Hook("ADVAPI32.dll", "RegCloseKey", reinterpret_cast<void*>(&CountingRegCloseKey));
   Hook("ADVAPI32.dll", "RegQueryValueExA", reinterpret_cast<void*>(&RecordingRegQueryValueExA));
 
+  PoisonStack();
   LoadPasswordProvider();
 
   EXPECT_EQ(keysClosed, 1);
@@ -206,6 +216,8 @@ struct DirectoryCase {
   UINT length;  // what GetSystemDirectoryA returns
   const char* expectedPath;  // null: nothing may be loaded
 };
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
+
 const DirectoryCase* directoryCase;
 
 UINT WINAPI FakeGetSystemDirectoryA(LPSTR buffer, UINT size) {

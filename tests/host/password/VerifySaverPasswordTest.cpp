@@ -143,6 +143,8 @@ struct HoldCase {
   DWORD closeAt;
   bool dialogShown;
 };
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
 
 class HoldTest : public VerifyTest, public ::testing::WithParamInterface<HoldCase> {};
 
