@@ -65,8 +65,7 @@ Bytes LogoRgba() {
 }
 
 struct Logo {
-  Bytes rgba, mbm, smallest, png, qoi;
-  int smallestCompression = -1;
+  Bytes rgba, mbm, png, qoi;
   // The product logo when the resource set has its picture, else a drawn stand-in of the same kind.
   Logo() {
     int w = 0, h = 0, n = 0;
@@ -81,7 +80,6 @@ struct Logo {
     std::string why;
     if (PictureToImage(rgba.data(), 290, 131, 2, image, why) != 2) abort();
     mbm = Encode(image, 2, 3);
-    if (EncodeMbmSmallest(image, 2, smallest, &smallestCompression) != EncodeOk) abort();
     stbi_write_png_to_func([](void* c, void* d, int n) {
       auto* out = static_cast<Bytes*>(c);
       out->insert(out->end(), static_cast<unsigned char*>(d), static_cast<unsigned char*>(d) + n);
@@ -137,7 +135,6 @@ void Memset(benchmark::State& state, size_t bytes) {
 
 // (a) The logo's kind and compression.
 void BM_Logo_Kind2Scheme3(benchmark::State& state) { LoadBlob(state, TheLogo().mbm, 290 * 131); }
-void BM_Logo_Kind2Smallest(benchmark::State& state) { LoadBlob(state, TheLogo().smallest, 290 * 131); }
 void BM_Logo_Memcpy(benchmark::State& state) { Memcpy(state, 290 * 131); }
 
 // (b) 4096 x 4096, long runs (260 to 65,795 pixels), scheme 4.
@@ -253,7 +250,6 @@ void BM_LogoPath_QoiToRgba(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Logo_Kind2Scheme3);
-BENCHMARK(BM_Logo_Kind2Smallest);
 BENCHMARK(BM_Logo_Memcpy);
 BENCHMARK(BM_LongRuns_Kind2Scheme4);
 BENCHMARK(BM_LongRuns_Memset);
