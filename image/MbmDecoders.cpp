@@ -117,6 +117,14 @@ inline void CopyLiteralWords(Stream& stream, unsigned char* pixels, int& count, 
   }
 }
 
+// A run is checked whole before any of it is written.
+inline bool PutRun(unsigned char* pixels, int& count, int total, int n, int value) {
+  if (n > total - count) return false;
+  memset(pixels + count, value, static_cast<size_t>(n));
+  count += n;
+  return true;
+}
+
 // 8-bit schemes: a literal always fits, since a token is read only while pixels remain.
 MbmResult DecodeScheme1(Stream& stream, unsigned char* pixels, int total) {
   int count = 0;
@@ -125,9 +133,7 @@ MbmResult DecodeScheme1(Stream& stream, unsigned char* pixels, int total) {
     int n = stream.at[0] + 1;
     int value = stream.at[1];
     stream.at += 2;
-    if (n > total - count) return MbmBadStream;
-    memset(pixels + count, value, static_cast<size_t>(n));
-    count += n;
+    if (!PutRun(pixels, count, total, n, value)) return MbmBadStream;
   }
   return MbmOk;
 }
@@ -147,9 +153,7 @@ MbmResult DecodeScheme2(Stream& stream, unsigned char* pixels, int total) {
     int n = stream.at[0] + 4;
     int value = stream.at[1];
     stream.at += 2;
-    if (n > total - count) return MbmBadStream;
-    memset(pixels + count, value, static_cast<size_t>(n));
-    count += n;
+    if (!PutRun(pixels, count, total, n, value)) return MbmBadStream;
   }
   return MbmOk;
 }
@@ -168,9 +172,7 @@ MbmResult DecodeScheme3(Stream& stream, unsigned char* pixels, int total) {
     if (stream.Left() < 1) return MbmBadStream;
     int n = b - 125;
     int value = *stream.at++;
-    if (n > total - count) return MbmBadStream;
-    memset(pixels + count, value, static_cast<size_t>(n));
-    count += n;
+    if (!PutRun(pixels, count, total, n, value)) return MbmBadStream;
   }
   return MbmOk;
 }
@@ -198,9 +200,7 @@ MbmResult DecodeScheme4(Stream& stream, unsigned char* pixels, int total) {
       value = stream.at[2];
       stream.at += 3;
     }
-    if (n > total - count) return MbmBadStream;
-    memset(pixels + count, value, static_cast<size_t>(n));
-    count += n;
+    if (!PutRun(pixels, count, total, n, value)) return MbmBadStream;
   }
   return MbmOk;
 }
