@@ -4,17 +4,8 @@
 
 namespace {
 
-class Win9xNoPasswordTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(win9x::ReportWin98(true));
-    // A provider is there, but the setting says no password.
-    ASSERT_TRUE(win9x::UsePassword(0));
-    ASSERT_TRUE(win9x::Install("password.cpl", win9x::System32() + "/password.cpl"));
-  }
-  void SetUp() override { win9x::ClearLog(); }
-  void TearDown() override { e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver"); }
-};
+// A provider is there, but the setting says no password.
+class Win9xNoPasswordTest : public win9x::SaverTest<0> {};
 
 TEST_F(Win9xNoPasswordTest, KeyPressEndsTheSaverAtOnceWithZero) {
   e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());

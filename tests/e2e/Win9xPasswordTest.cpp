@@ -11,16 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Win9xPasswordTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(win9x::ReportWin98(true));
-    ASSERT_TRUE(win9x::UsePassword(1));
-    ASSERT_TRUE(win9x::Install("password.cpl", win9x::System32() + "/password.cpl"));
-  }
-  void SetUp() override { win9x::ClearLog(); }
-  void TearDown() override { e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver"); }
-};
+class Win9xPasswordTest : public win9x::SaverTest<1> {};
 
 // The count that the saver's line shows in a shot: the one whose text matches best.
 int CountShown(const e2e::Image& shot) {

@@ -92,4 +92,18 @@ inline bool FileExists(const std::string& path) { return std::ifstream(path).goo
 
 const char kDialogTitle[] = "Dormalux test password";
 
+// A prefix that reports Windows 98, with the test provider installed and the password setting at
+// usePassword; every test starts with an empty log and leaves no saver behind.
+template <int usePassword>
+class SaverTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(ReportWin98(true));
+    ASSERT_TRUE(UsePassword(usePassword));
+    ASSERT_TRUE(Install("password.cpl", System32() + "/password.cpl"));
+  }
+  void SetUp() override { ClearLog(); }
+  void TearDown() override { e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver"); }
+};
+
 }  // namespace win9x
