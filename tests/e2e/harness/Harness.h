@@ -59,6 +59,10 @@ struct CommandResult {
   std::string out, err;
 };
 
+// {"wine", program, args...}: a Windows program run in the test's prefix.
+std::vector<std::string> WineCommand(const std::string& program,
+                                     const std::vector<std::string>& args);
+
 // Runs argv[0] (looked up on PATH) and waits up to timeoutMs for it, capturing what it prints.
 CommandResult Run(const std::vector<std::string>& argv, int timeoutMs = 60000,
                   const Environment& env = {});

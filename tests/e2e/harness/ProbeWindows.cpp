@@ -10,9 +10,7 @@ namespace e2e {
 namespace {
 
 std::vector<std::string> ProbeCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"wine", ProbePath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return argv;
+  return WineCommand(ProbePath(), args);
 }
 
 WindowInfo ParseWindow(const std::string& text) {

@@ -37,6 +37,13 @@ std::string WindowsPath(const std::string& unixPath) {
   return path;
 }
 
+std::vector<std::string> WineCommand(const std::string& program,
+                                     const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"wine", program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 struct Background::State {
   pid_t pid = -1;
   int status = -1;

@@ -8,9 +8,7 @@ namespace e2e {
 namespace {
 
 std::vector<std::string> LauncherCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"wine", LauncherPath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return argv;
+  return WineCommand(LauncherPath(), args);
 }
 
 std::vector<std::string> RunArgs(const std::vector<std::string>& tail) {
