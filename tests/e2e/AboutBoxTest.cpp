@@ -174,7 +174,7 @@ protected:
     return EndBy([&] { return e2e::Key(key); });
   }
 
-  std::optional<e2e::Background> saver_;  // "probe run" of the saver
+  std::optional<e2e::Background> saver_;  // the saver, started through launcher.exe
   e2e::WindowInfo box_;
   int clientX_ = 0, clientY_ = 0, clientWidth_ = 0, clientHeight_ = 0;
 };

@@ -1,4 +1,4 @@
-// The exit codes of command lines that name no usable mode, read in full through probe.exe (a
+// The exit codes of command lines that name no usable mode, read in full through launcher.exe (a
 // shell would see only the low 8 bits). The switches that start a window are tested where the
 // window is: FullScreenTest, SingleInstanceTest, PreviewTest.
 #include <gtest/gtest.h>

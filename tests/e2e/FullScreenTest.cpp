@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/e2e/Countdown.h"
+#include "tests/e2e/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/Countdown.h"
+#include "tests/e2e/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {

@@ -25,7 +25,7 @@ protected:
     // native override of it from the search path even for a full path into the system folder.)
     ASSERT_TRUE(win9x::Install("mpr.dll", win9x::System32() + "/mpr.dll"));
     ASSERT_EQ(e2e::Run({"cp", e2e::ScrPath(), AppDir() + "/Dormalux.scr"}).status, 0);
-    // The saver inherits its current folder from the test, through probe.exe.
+    // The saver inherits its current folder from the test, through launcher.exe.
     ASSERT_EQ(chdir(WorkDir().c_str()), 0);
   }
   void SetUp() override { win9x::ClearLog(); }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/Countdown.h"
+#include "tests/e2e/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "host/SaverState.h"
 #include "tests/host/ModeFakes.h"
 #include "tests/host/SaverTestSupport.h"
+#include "tests/support/FaultWatch.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ protected:
     Trace.platform = VER_PLATFORM_WIN32_WINDOWS;   // SetSaverRunning acts on the 9x family
   }
 
+  // Every case faults on the forbidden page, on purpose.
+  PlantedFault planted_{EXCEPTION_ACCESS_VIOLATION};
   ModeFakes fakes_;
   ImportHook filter_{"KERNEL32.dll", "UnhandledExceptionFilter",
                      reinterpret_cast<void*>(&FakeUnhandledExceptionFilter)};

@@ -6,9 +6,9 @@
 // build's wine/, where screenshots and traces are kept for a person to look at). Wine commands are
 // plain child processes, since the prefix and the display come with the environment.
 //
-// Windows side: probe.exe (tests/e2e/probe/Probe.cpp lists its subcommands) is run with wine for
-// all that Linux cannot see. The saver is always started through "probe run", which waits for it
-// and prints its full 32-bit exit code.
+// Windows side: the saver is always started through launcher.exe (tools/launcher), which waits for
+// it and prints its full 32-bit exit code; probe.exe (tests/e2e/probe/Probe.cpp lists its
+// subcommands) is run with wine for the rest that Linux cannot see.
 //
 //   e2e::Start({"/s"})          the saver with the tail /s, in the background; ExitCode() at the end
 //   e2e::RunSaver({"/p", "0"})  the same, waited for: the exit code, or nothing on a time-out
@@ -44,6 +44,7 @@ namespace e2e {
 
 std::string WindowsBuild();  // the Windows build folder
 std::string ScrPath();       // WindowsBuild()/Dormalux.scr
+std::string LauncherPath();  // WindowsBuild()/tools/launcher/launcher.exe
 std::string ProbePath();     // WindowsBuild()/tests/e2e/probe/probe.exe
 std::string OutputDir();     // $WINENV_DIR, or /tmp when run outside winenv
 std::string WindowsPath(const std::string& unixPath);  // Wine's view of a Linux path: Z:\...
@@ -57,6 +58,10 @@ struct CommandResult {
   int status = -1;        // its exit status (0 to 255), -1 when it was killed or died of a signal
   std::string out, err;
 };
+
+// {"wine", program, args...}: a Windows program run in the test's prefix.
+std::vector<std::string> WineCommand(const std::string& program,
+                                     const std::vector<std::string>& args);
 
 // Runs argv[0] (looked up on PATH) and waits up to timeoutMs for it, capturing what it prints.
 CommandResult Run(const std::vector<std::string>& argv, int timeoutMs = 60000,
@@ -82,7 +87,7 @@ public:
   std::string Out();             // what it has printed so far on stdout
   std::vector<Line> ErrLines();  // its stderr so far, line by line, with the time of reading
 
-  // For a background "probe run": the saver's exit code once it has ended, else nothing.
+  // For a background Start(): the saver's exit code once it has ended, else nothing.
   std::optional<uint32_t> ExitCode();
 
 private:

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 extern char** environ;
@@ -25,6 +24,7 @@ std::string WindowsBuild() {
   return fromEnv && *fromEnv ? fromEnv : DORMALUX_WINDOWS_BUILD;
 }
 std::string ScrPath() { return WindowsBuild() + "/Dormalux.scr"; }
+std::string LauncherPath() { return WindowsBuild() + "/tools/launcher/launcher.exe"; }
 std::string ProbePath() { return WindowsBuild() + "/tests/e2e/probe/probe.exe"; }
 std::string OutputDir() {
   const char* dir = std::getenv("WINENV_DIR");
@@ -35,6 +35,13 @@ std::string WindowsPath(const std::string& unixPath) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
+}
+
+std::vector<std::string> WineCommand(const std::string& program,
+                                     const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"wine", program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
 }
 
 struct Background::State {
@@ -194,14 +201,6 @@ std::string Background::Out() {
 std::vector<Background::Line> Background::ErrLines() {
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->errLines;
-}
-
-std::optional<uint32_t> Background::ExitCode() {
-  if (Running()) return std::nullopt;
-  std::smatch match;
-  std::string out = Out();
-  if (!std::regex_search(out, match, std::regex("exit code 0x([0-9A-F]{8})"))) return std::nullopt;
-  return static_cast<uint32_t>(std::stoul(match[1].str(), nullptr, 16));
 }
 
 CommandResult Run(const std::vector<std::string>& argv, int timeoutMs, const Environment& env) {

@@ -1,11 +1,7 @@
 // probe.exe: the Windows side of the end-to-end tests. It runs under Wine beside the saver and
-// reports what a Linux program cannot see: full 32-bit exit codes, windows and their geometry,
-// and the pixels that the system's default font gives a line of text.
+// reports what a Linux program cannot see: windows and their geometry, and the pixels that the
+// system's default font gives a line of text. (The saver itself is started by launcher.exe.)
 //
-//   probe run [ARG...]           run Dormalux.scr with the tail ARGs (joined by single spaces),
-//                                wait for it, print "exit code 0xXXXXXXXX (N)" and exit with it
-//   probe runline HEX            the same, with the whole command line (program name included)
-//                                given as hex bytes, for tails with tabs, quotes or bytes >= 0x80
 //   probe find CLASS TITLE [TIMEOUT_MS [PARENT]]
 //                                wait for a visible window (a child of PARENT when given) and
 //                                describe it; exit 1 when none appeared in time
@@ -24,8 +20,7 @@
 // A description is one "key value" line per field: hwnd, class, title, pid, rect (left top
 // right bottom, screen), client (width height), style, exstyle, topmost, visible, parent (0 for
 // a top-level window), owner, foreground, screen (width height), tick (GetTickCount when seen).
-// Numbers are decimal, styles hex. Dormalux.scr is found in the build's top folder, three
-// folders above the one that holds probe.exe, unless DORMALUX_SCR names it (a Windows path).
+// Numbers are decimal, styles hex.
 #include <windows.h>
 
 #include <stdio.h>
@@ -33,19 +28,8 @@
 #include <string.h>
 
 #include <string>
-#include <vector>
 
 namespace {
-
-std::string ScrPath() {
-  char buffer[MAX_PATH];
-  DWORD length = GetEnvironmentVariableA("DORMALUX_SCR", buffer, sizeof buffer);
-  if (length > 0 && length < sizeof buffer) return buffer;
-  GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  std::string path = buffer;
-  for (int i = 0; i < 4; ++i) path.erase(path.find_last_of('\\'));
-  return path + "\\Dormalux.scr";
-}
 
 unsigned long Number(const char* text) { return strtoul(text, nullptr, 0); }
 HWND Handle(const char* text) {
@@ -53,43 +37,6 @@ HWND Handle(const char* text) {
 }
 unsigned long Value(HWND window) {
   return static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window));
-}
-
-int RunCommandLine(std::string commandLine) {
-  std::string scr = ScrPath();
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  if (!CreateProcessA(scr.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    printf("cannot start %s: error %lu\n", scr.c_str(), GetLastError());
-    return 255;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  printf("exit code 0x%08lX (%ld)\n", code, static_cast<long>(code));
-  fflush(stdout);
-  return static_cast<int>(code);
-}
-
-int Run(int argc, char** argv) {
-  std::string commandLine = "\"" + ScrPath() + "\"";
-  for (int i = 0; i < argc; ++i) commandLine += std::string(" ") + argv[i];
-  return RunCommandLine(commandLine);
-}
-
-int RunLine(const char* hex) {
-  std::string commandLine;
-  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
-    char pair[3] = {hex[i], hex[i + 1], 0};
-    commandLine += static_cast<char>(strtoul(pair, nullptr, 16));
-  }
-  return RunCommandLine(commandLine);
 }
 
 void Describe(HWND window) {
@@ -228,7 +175,7 @@ int Render(int count, char** texts) {
 }
 
 int Usage() {
-  printf("usage: probe run|runline|find|describe|gone|parent|close|post|kill|render|tick ...\n");
+  printf("usage: probe find|describe|gone|parent|close|post|kill|render|tick ...\n");
   return 2;
 }
 
@@ -239,8 +186,6 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   int n = argc - 2;
   char** a = argv + 2;
-  if (command == "run") return Run(n, a);
-  if (command == "runline" && n == 1) return RunLine(a[0]);
   if (command == "find" && n >= 2)
     return Find(a[0], a[1], n > 2 ? Number(a[2]) : 0, n > 3 ? Handle(a[3]) : nullptr);
   if (command == "describe" && n == 1) {

@@ -1,4 +1,4 @@
-// The saver and the windows that probe.exe sees.
+// The windows that probe.exe sees.
 #include "tests/e2e/harness/Harness.h"
 
 #include <algorithm>
@@ -10,23 +10,7 @@ namespace e2e {
 namespace {
 
 std::vector<std::string> ProbeCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"wine", ProbePath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return argv;
-}
-
-std::vector<std::string> RunArgs(const std::vector<std::string>& tail) {
-  std::vector<std::string> args = {"run"};
-  args.insert(args.end(), tail.begin(), tail.end());
-  return args;
-}
-
-std::optional<uint32_t> ExitCodeIn(const CommandResult& result) {
-  std::smatch match;
-  if (result.timedOut ||
-      !std::regex_search(result.out, match, std::regex("exit code 0x([0-9A-F]{8})")))
-    return std::nullopt;
-  return static_cast<uint32_t>(std::stoul(match[1].str(), nullptr, 16));
+  return WineCommand(ProbePath(), args);
 }
 
 WindowInfo ParseWindow(const std::string& text) {
@@ -86,24 +70,6 @@ CommandResult Probe(const std::vector<std::string>& args, int timeoutMs, const E
   CommandResult result = Run(ProbeCommand(args), timeoutMs, env);
   result.out = WithoutCarriageReturns(result.out);
   return result;
-}
-
-Background Start(const std::vector<std::string>& tail, const Environment& env) {
-  return Background(ProbeCommand(RunArgs(tail)), env);
-}
-
-std::optional<uint32_t> RunSaver(const std::vector<std::string>& tail, int timeoutMs,
-                                 const Environment& env) {
-  return ExitCodeIn(Probe(RunArgs(tail), timeoutMs, env));
-}
-
-std::optional<uint32_t> RunSaverLine(const std::string& commandLine, int timeoutMs) {
-  std::string hex;
-  for (unsigned char c : commandLine) {
-    hex += "0123456789abcdef"[c >> 4];
-    hex += "0123456789abcdef"[c & 15];
-  }
-  return ExitCodeIn(Probe({"runline", hex}, timeoutMs));
 }
 
 WindowInfo FindWindow(const std::string& className, const std::string& title, int timeoutMs,
