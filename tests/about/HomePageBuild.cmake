@@ -1,4 +1,4 @@
-# cmake -DSOURCE=... -DBUILD=... -P HomePageBuild.cmake
+# cmake -DSOURCE=... -DBUILD=... -DCTEST=... -P HomePageBuild.cmake
 # Configures the mingw-i686 preset into BUILD with home pages that a user might give: addresses with
 # a quote, a backslash or a control character must be refused at configure time, saying why; one with
 # ";", "&", "%", "#" and "?" must build, and the about box's tests must find it, byte for byte, in
@@ -39,7 +39,8 @@ if(NOT result EQUAL 0)
 endif()
 message(STATUS "built Dormalux.scr with ${page}")
 
-execute_process(COMMAND ctest --test-dir ${BUILD} -R "^about_dialog_tests$" --output-on-failure
+execute_process(COMMAND ${CTEST} --test-dir ${BUILD} -R "^about_dialog_tests$" --no-tests=error
+                        --output-on-failure
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message(STATUS "${output}")
 if(NOT result EQUAL 0)
