@@ -115,8 +115,9 @@ inline void CopyLiteralWords(Stream& stream, unsigned char* pixels, int& count, 
   }
 }
 
-// A run is checked whole before any of it is written.
-inline bool PutRun(unsigned char* pixels, int& count, int total, int n, int value) {
+// A run is checked whole before any of it is written. Inlined even where size counts, as in the
+// program: a call for each short run would cost more than the run.
+__attribute__((always_inline)) inline bool PutRun(unsigned char* pixels, int& count, int total, int n, int value) {
   if (n > total - count) return false;
   memset(pixels + count, value, static_cast<size_t>(n));
   count += n;
