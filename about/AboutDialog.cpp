@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "about/HomePage.h"
 #include "image/MbmImage.h"
 #include "resources/ResourceIds.h"
 
@@ -53,6 +54,9 @@ void PaintLogo(HWND dialog, MbmImage& logo) {
 
 }  // namespace
 
+// The hook before the dialog is made, where a dialog with controls of its own would register their
+// window classes and answer FALSE when it could not. This one has only the system's button, so there
+// is nothing to prepare and the dialog is always shown.
 BOOL PrepareAboutDialog(HINSTANCE) { return TRUE; }
 
 // Returns FALSE for every message, WM_INITDIALOG included: the dialog manager then sets no initial

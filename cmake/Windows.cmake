@@ -6,7 +6,10 @@ add_compile_definitions(WINVER=0x0500 _WIN32_WINNT=0x0500 WIN32_LEAN_AND_MEAN NO
 add_library(dormalux_shipped INTERFACE)
 target_compile_options(dormalux_shipped INTERFACE
   -fno-exceptions -fno-rtti -fno-threadsafe-statics
-  -fno-asynchronous-unwind-tables -fno-stack-protector)
+  -fno-asynchronous-unwind-tables -fno-stack-protector
+  # Block copies and fills call host/NoCrt.cpp rather than a string instruction at every site,
+  # whose start-up costs more than the short runs that the image decoders fill.
+  -mstringop-strategy=libcall)
 target_link_libraries(dormalux_shipped INTERFACE dormalux_warnings)
 target_include_directories(dormalux_shipped INTERFACE ${PROJECT_SOURCE_DIR})
 

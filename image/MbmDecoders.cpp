@@ -50,10 +50,8 @@ struct Stream {
 // Allocates both buffers, sized from the header alone. A picture whose pixel buffer or packed DIB
 // would not fit in a signed 32-bit size is refused before any allocation is tried.
 MbmResult AllocateBuffers(MbmImage& image, int paletteEntries, int* pixelBytes) {
-  int rowStride = MbmRowStride(image.width, image.bitsPerPixel);
-  int bytes = MbmBlockSize(0, image.height, rowStride);
-  int dibBytes = MbmBlockSize(MbmDibHeaderSize(image.bitsPerPixel), image.height, MbmDibStride(rowStride));
-  if (bytes < 0 || dibBytes < 0) return MbmOutOfMemory;
+  int bytes = MbmPixelBytes(image.width, image.height, image.bitsPerPixel);
+  if (bytes < 0 || MbmPackedDibBytes(image.width, image.height, image.bitsPerPixel) < 0) return MbmOutOfMemory;
   if (paletteEntries > 0) {
     image.palette = static_cast<MbmColour*>(MbmAllocate(static_cast<size_t>(paletteEntries) * sizeof(MbmColour)));
   }
@@ -117,8 +115,9 @@ inline void CopyLiteralWords(Stream& stream, unsigned char* pixels, int& count, 
   }
 }
 
-// A run is checked whole before any of it is written.
-inline bool PutRun(unsigned char* pixels, int& count, int total, int n, int value) {
+// A run is checked whole before any of it is written. Inlined even where size counts, as in the
+// program: a call for each short run would cost more than the run.
+__attribute__((always_inline)) inline bool PutRun(unsigned char* pixels, int& count, int total, int n, int value) {
   if (n > total - count) return false;
   memset(pixels + count, value, static_cast<size_t>(n));
   count += n;

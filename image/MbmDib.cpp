@@ -20,9 +20,8 @@ static bool IsDepth(int bitsPerPixel) {
 }
 
 int MbmImage::PackedDibSize() const {
-  int header = MbmDibHeaderSize(bitsPerPixel);
-  if (!IsDepth(bitsPerPixel)) return header;
-  return MbmBlockSize(header, height, MbmDibStride(MbmRowStride(width, bitsPerPixel)));
+  if (!IsDepth(bitsPerPixel)) return MbmDibHeaderSize(bitsPerPixel);
+  return MbmPackedDibBytes(width, height, bitsPerPixel);
 }
 
 namespace {
@@ -53,7 +52,7 @@ inline void PutQuad(unsigned char* to, int blue, int green, int red) {
 }
 
 void BuildColourTable(const MbmImage& image, const Background& k, unsigned char* table) {
-  const int entries = image.bitsPerPixel == 1 ? 2 : 256;
+  const int entries = MbmColourTableSize(image.bitsPerPixel) / 4;
   if (image.palette) {
     memcpy(table, image.palette, static_cast<size_t>(entries) * 4);
     for (int i = 0; i < entries; ++i) Composite(table + 4 * i, k);
@@ -82,7 +81,7 @@ unsigned char* MbmImage::BuildPackedDib(COLORREF background, bool keepAlpha) con
   memset(block, 0, static_cast<size_t>(size));
 
   BITMAPINFOHEADER header = {};
-  header.biSize = 40;
+  header.biSize = MbmInfoHeaderSize;
   header.biWidth = width;
   header.biHeight = height;
   header.biPlanes = 1;
@@ -92,11 +91,12 @@ unsigned char* MbmImage::BuildPackedDib(COLORREF background, bool keepAlpha) con
 
   const Background k = {static_cast<int>(background & 0xFF), static_cast<int>(background >> 8 & 0xFF),
                         static_cast<int>(background >> 16 & 0xFF)};
-  if (bitsPerPixel <= 8) BuildColourTable(*this, k, block + 40);
+  if (bitsPerPixel <= 8) BuildColourTable(*this, k, block + MbmInfoHeaderSize);
 
+  // The block fits in 32 bits, so its rows do: a picture without rows may have any width.
   const int headerSize = MbmDibHeaderSize(bitsPerPixel);
-  const size_t rowStride = static_cast<size_t>(MbmRowStride(width, bitsPerPixel));
-  const size_t dibStride = static_cast<size_t>(MbmDibStride(static_cast<int>(rowStride)));
+  const size_t rowStride = static_cast<size_t>(MbmRowBytes(width, bitsPerPixel));
+  const size_t dibStride = static_cast<size_t>(MbmDibRowBytes(MbmRowBytes(width, bitsPerPixel)));
   for (int i = 0; rowStride > 0 && i < height; ++i) {
     unsigned char* to = block + headerSize + static_cast<size_t>(height - 1 - i) * dibStride;
     const unsigned char* from = pixels + static_cast<size_t>(i) * rowStride;

@@ -3,13 +3,14 @@
 #include <string.h>
 
 #include "image/MbmImage.h"
+#include "image/MbmSizes.h"
 
 static HPALETTE CreateTablePalette(const unsigned char* block, int entries) {
   LOGPALETTE* logical = static_cast<LOGPALETTE*>(MbmAllocate(4 + 4 * static_cast<size_t>(entries)));
   if (!logical) return nullptr;
   logical->palVersion = 0x300;
   logical->palNumEntries = static_cast<WORD>(entries);
-  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(block + sizeof(BITMAPINFOHEADER));
+  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(block + MbmInfoHeaderSize);
   for (int i = 0; i < entries; ++i) {
     logical->palPalEntry[i].peRed = table[i].rgbRed;
     logical->palPalEntry[i].peGreen = table[i].rgbGreen;
@@ -25,7 +26,7 @@ HBITMAP MbmImage::CreateDibSection(COLORREF background, bool keepAlpha) const {
   unsigned char* block = BuildPackedDib(background, keepAlpha);
   if (!block) return nullptr;
   const int bitCount = reinterpret_cast<const BITMAPINFOHEADER*>(block)->biBitCount;
-  const int entries = bitCount == 1 ? 2 : bitCount == 8 ? 256 : 0;
+  const int entries = MbmColourTableSize(bitCount) / 4;
   HPALETTE tablePalette = entries ? CreateTablePalette(block, entries) : nullptr;
 
   HDC screen = GetDC(nullptr);
@@ -38,8 +39,7 @@ HBITMAP MbmImage::CreateDibSection(COLORREF background, bool keepAlpha) const {
   HBITMAP bitmap =
       CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(block), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap && bits) {
-    const int tableSize = bitsPerPixel <= 8 ? 4 << bitsPerPixel : 0;
-    const int offset = 40 + tableSize;
+    const int offset = MbmDibHeaderSize(bitCount);
     memcpy(bits, block + offset, static_cast<size_t>(PackedDibSize() - offset));
   }
   if (previous) SelectPalette(screen, previous, FALSE);

@@ -11,6 +11,7 @@
 #include "image/MbmImage.h"
 
 #include "image/MbmDecoders.h"
+#include "image/MbmSizes.h"
 
 MbmImage::MbmImage() : width(0), height(0), bitsPerPixel(0), palette(nullptr), pixels(nullptr) {}
 
@@ -26,11 +27,6 @@ void MbmImage::Release() {
   pixels = nullptr;
 }
 
-static int ReadInt32(const unsigned char* at) {
-  unsigned int value = at[0] | at[1] << 8 | at[2] << 16 | static_cast<unsigned int>(at[3]) << 24;
-  return static_cast<int>(value);
-}
-
 MbmResult MbmImage::Load(const unsigned char* blob, size_t length) {
   if (!blob) return MbmNoInput;
   // A blob that is not ours leaves the image as it was: the caller may still be drawing it.
@@ -39,21 +35,13 @@ MbmResult MbmImage::Load(const unsigned char* blob, size_t length) {
   const size_t headerSize = 12;
   if (length < headerSize) return MbmBadStream;
 
-  int newWidth = ReadInt32(blob + 2);
-  int newHeight = ReadInt32(blob + 6);
+  int newWidth = MbmReadInt32(blob + 2);
+  int newHeight = MbmReadInt32(blob + 6);
   if (newWidth < 0 || newHeight < 0) return MbmBadSize;
   int kind = blob[10];
   int compression = blob[11];
-  int depth;
-  switch (kind) {
-    case 0:
-    case 1: depth = 1; break;
-    case 2:
-    case 3: depth = 8; break;
-    case 4: depth = 24; break;
-    case 5: depth = 32; break;
-    default: return MbmBadKind;
-  }
+  int depth = MbmKindDepth(kind);
+  if (depth == 0) return MbmBadKind;
   width = newWidth;
   height = newHeight;
   bitsPerPixel = depth;

@@ -11,9 +11,6 @@ typedef DWORD COLORREF;
 
 #define BI_RGB 0L
 
-#define GetRValue(rgb) ((BYTE)(rgb))
-#define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
-#define GetBValue(rgb) ((BYTE)((rgb) >> 16))
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 
 struct tagBITMAPINFOHEADER {
@@ -31,13 +28,4 @@ struct tagBITMAPINFOHEADER {
 };
 typedef tagBITMAPINFOHEADER BITMAPINFOHEADER;
 
-struct tagRGBQUAD {
-  BYTE rgbBlue;
-  BYTE rgbGreen;
-  BYTE rgbRed;
-  BYTE rgbReserved;
-};
-typedef tagRGBQUAD RGBQUAD;
-
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
-static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD is 4 bytes");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <functional>
 
@@ -22,6 +23,20 @@ std::string ClassOf(HWND window) {
   GetClassNameA(window, name, sizeof name);
   return name;
 }
+
+// A whole file's bytes; empty when it cannot be read.
+std::string FileBytes(const char* path) {
+  std::string bytes;
+  if (FILE* file = fopen(path, "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    fclose(file);
+  }
+  return bytes;
+}
+
+// The address as the build was configured with it, kept beside the build by about/CMakeLists.txt.
+std::string ConfiguredHomePage() { return FileBytes(DORMALUX_HOME_PAGE_FILE); }
 
 BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
   if (GetParent(child) == reinterpret_cast<std::vector<HWND>*>(list)->front()) {
@@ -100,6 +115,43 @@ INSTANTIATE_TEST_SUITE_P(
         ContrastCase{"WhiteFace", {RGB(255, 255, 255)}, {false}}),
     [](const ::testing::TestParamInfo<ContrastCase>& p) { return std::string(p.param.name); });
 
+// A yardstick independent of the image library: a few pixels of the stored logo, worked out by hand.
+// Palette entry i of resources/logo.mbm is black with transparency t = 0x11 x i, so a pixel of entry
+// i drawn over a face channel k is k x t / 255, rounded down; with the mark inverted to white over
+// black it is 255 - t.
+struct LogoPixel {
+  int x, y;
+  COLORREF overGrey, overLuna, whiteOverBlack;
+};
+const COLORREF kLuna = RGB(236, 233, 216);
+const LogoPixel kLogoPixels[] = {
+    {0, 0, RGB(192, 192, 192), RGB(236, 233, 216), RGB(0, 0, 0)},        // entry 15, t 255: the face itself
+    {11, 69, RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255)},            // entry 0, t 0: the mark
+    {81, 68, RGB(12, 12, 12), RGB(15, 15, 14), RGB(238, 238, 238)},      // entry 1, t 17
+    {160, 55, RGB(51, 51, 51), RGB(62, 62, 57), RGB(187, 187, 187)},     // entry 4, t 68
+    {244, 91, RGB(64, 64, 64), RGB(78, 77, 72), RGB(170, 170, 170)},     // entry 5, t 85
+    {237, 60, RGB(140, 140, 140), RGB(173, 170, 158), RGB(68, 68, 68)},  // entry 11, t 187
+    {210, 61, RGB(179, 179, 179), RGB(220, 217, 201), RGB(17, 17, 17)},  // entry 14, t 238
+};
+
+TEST_F(AboutDialogTest, ChosenLogoPixelsHaveTheColoursWorkedOutByHand) {
+  HWND dialog = OpenDialog();
+  const struct {
+    COLORREF face;
+    COLORREF LogoPixel::*colour;
+  } faces[] = {{kGrey, &LogoPixel::overGrey}, {kLuna, &LogoPixel::overLuna}, {kBlack, &LogoPixel::whiteOverBlack}};
+  for (const auto& f : faces) {
+    System.face = f.face;
+    std::vector<BlitRecord> blits = Paint(dialog);
+    ASSERT_EQ(blits.size(), 1u);
+    ASSERT_EQ(blits[0].pixels.size(), static_cast<size_t>(kLogoWidth * kLogoHeight));
+    for (const LogoPixel& p : kLogoPixels) {
+      EXPECT_EQ(blits[0].pixels[static_cast<size_t>(p.y) * kLogoWidth + p.x], p.*f.colour)
+          << "pixel (" << p.x << ", " << p.y << ") over " << std::hex << f.face;
+    }
+  }
+}
+
 TEST_F(AboutDialogTest, LogoIsCentredByTruncatingDivisionSevenPixelsDown) {
   const struct { int clientWidth, x; } cases[] = {{311, 10}, {289, 0}, {290, 0}, {292, 1}, {400, 55}, {200, -45}};
   HWND dialog = OpenDialog();
@@ -129,6 +181,8 @@ TEST_F(AboutDialogTest, PaintsLeaveNoBitmapPaletteDeviceContextOrHeapBlockBehind
 }
 
 TEST_F(AboutDialogTest, EachLeftButtonReleaseOpensTheHomePageAndTheDialogStays) {
+  const std::string page = ConfiguredHomePage();
+  ASSERT_FALSE(page.empty());
   HWND dialog = OpenDialog();
   const POINT points[] = {{150, 60}, {2, 2}, {5, 180}};
   for (const POINT& p : points) SendMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
@@ -136,7 +190,7 @@ TEST_F(AboutDialogTest, EachLeftButtonReleaseOpensTheHomePageAndTheDialogStays) 
   for (const ShellRecord& call : System.shellCalls) {
     EXPECT_EQ(call.owner, dialog);
     EXPECT_EQ(call.verb, "open");
-    EXPECT_EQ(call.file, DORMALUX_HOME_PAGE);
+    EXPECT_EQ(call.file, page) << "the address as configured, byte for byte";
     EXPECT_FALSE(call.hasParameters);
     EXPECT_FALSE(call.hasDirectory);
     EXPECT_EQ(call.show, SW_SHOW);
@@ -269,6 +323,15 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"CloseMessage", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }},
         CloseCase{"AnyOtherCommand", [](HWND d) { PostMessageA(d, WM_COMMAND, MAKEWPARAM(4321, 7), 0); }}),
     [](const ::testing::TestParamInfo<CloseCase>& p) { return std::string(p.param.name); });
+
+// The shipped program, not only the code linked here, holds the address as it was given.
+TEST(HomePage, DormaluxScrCarriesTheConfiguredAddressByteForByte) {
+  const std::string page = ConfiguredHomePage();
+  ASSERT_FALSE(page.empty());
+  const std::string program = FileBytes(DORMALUX_SCR);
+  ASSERT_GT(program.size(), 10000u) << DORMALUX_SCR;
+  EXPECT_NE(program.find(page + '\0'), std::string::npos) << page;
+}
 
 TEST(PrepareAboutDialog, AnswersNonzero) { EXPECT_NE(PrepareAboutDialog(GetModuleHandleA(nullptr)), FALSE); }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -67,14 +68,13 @@ private:
   std::optional<std::string> old_;
 };
 
-// The home page the Windows build was configured with.
-std::string ConfiguredHomePage() {
-  std::ifstream cache(e2e::WindowsBuild() + "/CMakeCache.txt");
-  const std::string key = "DORMALUX_HOME_PAGE:STRING=";
-  for (std::string line; std::getline(cache, line);)
-    if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
-  return "";
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// The home page the Windows build was configured with, as about/CMakeLists.txt keeps it.
+std::string ConfiguredHomePage() { return FileBytes(e2e::WindowsBuild() + "/about/home-page.txt"); }
 
 struct Picture {
   int width = 0, height = 0;
@@ -273,6 +273,7 @@ TEST_F(AboutBox, ALeftClickOnTheSurfaceOpensTheHomePageAndTheBoxStays) {
   };
   const std::string page = ConfiguredHomePage();
   ASSERT_FALSE(page.empty());
+  EXPECT_NE(FileBytes(e2e::ScrPath()).find(page + '\0'), std::string::npos) << "Dormalux.scr holds " << page;
   // On the logo, then on the bare face below it.
   const int points[][2] = {{clientWidth_ / 2, kLogoTop + kLogoHeight / 2}, {8, clientHeight_ - 8}};
   for (size_t i = 0; i < 2; ++i) {

@@ -58,10 +58,11 @@ TEST_F(Counting, ALoadAllocatesAtMostTwoBlocksAndAnExportOne) {
     ASSERT_EQ(image.Load(blob.data(), blob.size()), MbmOk);
     EXPECT_EQ(allocations, image.palette ? 2 : 1);
     allocations = 0;
+    largest = 0;
     unsigned char* dib = image.BuildPackedDib(0, false);
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(allocations, 1);
-    EXPECT_EQ(largest >= static_cast<size_t>(image.PackedDibSize()), true);
+    EXPECT_EQ(largest, static_cast<size_t>(image.PackedDibSize())) << "the export's one block is the packed DIB";
     MbmFree(dib);
     image.ApplyColourOp(Greyscale, 0, 0);
     image.ApplyColourOp(Invert, 0, 0);
@@ -116,6 +117,23 @@ TEST_F(Counting, SizeLimitsAreTestedBeforeAnyAllocation) {
     Bytes tooLarge = MakeBlob(c.tooWide, c.tooHigh, c.kind, 0);
     EXPECT_EQ(image.Load(tooLarge.data(), tooLarge.size()), MbmOutOfMemory);
     EXPECT_EQ(allocations, 0) << c.tooWide << " x " << c.tooHigh << " is refused untried";
+  }
+}
+
+// A picture without rows or columns needs no memory for its pixels, however large the other side.
+TEST_F(Counting, PicturesWithoutPixelsAllocateOnlyTheirPalette) {
+  const Bytes blobs[] = {MakeBlob(715827883, 0, 4, 1), MakeBlob(0x77000011, 0, 5, 0), MakeBlob(0x7FFFFFFF, 0, 3, 1),
+                         MakeBlob(0, 0x7FFFFFFF, 5, 2), MakeBlob(0, 0x7FFFFFFF, 2, 0, {Repeat(1024, 0)})};
+  for (const Bytes& blob : blobs) {
+    MbmImage image;
+    largest = 0;
+    ASSERT_EQ(image.Load(blob.data(), blob.size()), MbmOk);
+    EXPECT_LE(largest, 256 * sizeof(MbmColour));
+    largest = 0;
+    unsigned char* dib = image.BuildPackedDib(0, false);
+    EXPECT_EQ(largest, static_cast<size_t>(image.PackedDibSize()));
+    EXPECT_LE(largest, 1064u) << "the header and colour table alone";
+    MbmFree(dib);
   }
 }
 

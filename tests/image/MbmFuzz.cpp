@@ -3,25 +3,17 @@
 #include <stdint.h>
 
 #include "image/MbmImage.h"
+#include "image/MbmSizes.h"
 
 // Pictures that fit in 32 bits but need more than this are loaded for real by Load; here they
 // would only trip the fuzzer's memory limit, so they are left out.
 static bool TooLargeToTry(const uint8_t* blob, size_t size) {
   if (size < 12) return false;
-  auto int32 = [&](int at) {
-    return static_cast<int32_t>(blob[at] | blob[at + 1] << 8 | blob[at + 2] << 16 |
-                                static_cast<uint32_t>(blob[at + 3]) << 24);
-  };
-  const long long width = int32(2), height = int32(6);
-  if (width < 0 || height < 0 || blob[10] > 5) return false;
-  static const int depths[] = {1, 1, 8, 8, 24, 32};
-  const int depth = depths[blob[10]];
-  const long long stride = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
-  const long long dibStride = (stride + 3) / 4 * 4;
+  const int width = MbmReadInt32(blob + 2), height = MbmReadInt32(blob + 6), depth = MbmKindDepth(blob[10]);
+  if (width < 0 || height < 0 || depth == 0) return false;
   // What Load refuses untried costs nothing; what it would allocate beyond 16 MB is skipped.
-  const long long header = depth == 1 ? 48 : depth == 8 ? 1064 : 40;
-  if (dibStride > 0 && height > (0x7FFFFFFFLL - header) / dibStride) return false;
-  return stride * height > (16LL << 20);
+  if (MbmPackedDibBytes(width, height, depth) < 0) return false;
+  return MbmPixelBytes(width, height, depth) > (16 << 20);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/MbmImage.h"
+#include "image/MbmSizes.h"
 #include "tests/image/MbmTestBlobs.h"
 
 namespace {
@@ -224,12 +225,31 @@ TEST(MbmLoad, PicturesWithoutPixelsStillHaveBuffers) {
       {MakeBlob(0, 0, 2, 0, {Repeat(1024, 0)}), true}, {MakeBlob(0, 1, 2, 1, {{1, 0, 0, 0, 0, 0}}), true},
       {MakeBlob(3, 0, 3, 0, {Repeat(1024, 0)}), false}, {MakeBlob(0, 9, 4, 1), false},
       {MakeBlob(9, 0, 5, 2), false},
+      // The other dimension as large as the header allows: no row is ever stored, so no size
+      // exceeds 32 bits however long a row would be.
+      {MakeBlob(715827883, 0, 4, 1), false},           {MakeBlob(0x77000011, 0, 5, 0), false},
+      {MakeBlob(0x7FFFFFFD, 0, 3, 1), false},          {MakeBlob(0x7FFFFFFE, 0, 3, 1), false},
+      {MakeBlob(0x7FFFFFFF, 0, 3, 1), false},          {MakeBlob(0x7FFFFFFF, 0, 3, 0, {Repeat(1024, 0)}), false},
+      {MakeBlob(0x7FFFFFFF, 0, 0, 1, {Repeat(8, 0)}), true}, {MakeBlob(0x7FFFFFFF, 0, 2, 3, {{1, 0, 0, 0, 0, 0}}), true},
+      {MakeBlob(0, 0x7FFFFFFF, 1, 1), false},          {MakeBlob(0, 0x7FFFFFFF, 4, 0), false},
+      {MakeBlob(0, 0x7FFFFFFF, 5, 2), false},          {MakeBlob(0, 0x7FFFFFFF, 2, 0, {Repeat(1024, 0)}), true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << MbmReadInt32(&c.blob[2]) << " x " << MbmReadInt32(&c.blob[6]) << ", kind "
+                                    << int{c.blob[10]} << ", compression " << int{c.blob[11]});
     MbmImage image;
     ASSERT_EQ(LoadExact(image, c.blob), MbmOk);
     EXPECT_NE(image.pixels, nullptr);
     EXPECT_EQ(image.palette != nullptr, c.hasPalette);
+    EXPECT_EQ(image.width, MbmReadInt32(&c.blob[2]));
+    EXPECT_EQ(image.height, MbmReadInt32(&c.blob[6]));
+    // Nothing to draw, yet a valid DIB of the header alone.
+    const int header = image.bitsPerPixel == 1 ? 48 : image.bitsPerPixel == 8 ? 1064 : 40;
+    EXPECT_EQ(image.PackedDibSize(), header);
+    unsigned char* dib = image.BuildPackedDib(0, false);
+    EXPECT_NE(dib, nullptr);
+    MbmFree(dib);
+    image.ApplyColourOp(Invert, 0, 0);
   }
 }
 

@@ -282,4 +282,62 @@ TEST_F(MbmTool, BadInputIsOneLineAndLeavesNoFileBehind) {
   EXPECT_EQ(Tool("").status, 2);
 }
 
+// Kind 1 in compression 1, WIDTH x HEIGHT, all zeros: as many runs of 128 as cover the picture.
+Bytes BlankMonoPicture(int width, int height) {
+  const long long runs = (static_cast<long long>(width) * height + 127) / 128;
+  Bytes blob = MakeBlob(width, height, 1, 1);
+  blob.insert(blob.end(), static_cast<size_t>(runs), 0xFE);
+  return blob;
+}
+
+// Pictures that load but that the PNG writer cannot hold: one line, exit 1, no file, while info
+// still reports that they load.
+TEST_F(MbmTool, PicturesTooLargeForPngAreRefusedInOneLine) {
+  struct Case {
+    const char* name;
+    int width, height;
+  } cases[] = {
+      {"a row longer than the writer takes", 715827883, 1},
+      {"more rows than the writer takes", 47000, 30461},
+      {"one pixel wider than the widest row", 5592406, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("large.mbm", BlankMonoPicture(c.width, c.height));
+    ToolRun info = Tool("info " + Path("large.mbm"));
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("result: 0 MbmOk"), std::string::npos) << info.out;
+    ToolRun decode = Tool("decode " + Path("large.mbm") + " " + Path("large.png"));
+    EXPECT_EQ(decode.status, 1);
+    EXPECT_EQ(decode.err.rfind("mbmtool: " + Path("large.mbm") + ": ", 0), 0u) << decode.err;
+    EXPECT_NE(decode.err.find("too large for PNG output"), std::string::npos) << decode.err;
+    EXPECT_EQ(std::count(decode.err.begin(), decode.err.end(), '\n'), 1) << decode.err;
+    EXPECT_EQ(Files(), std::vector<std::string>({"large.mbm"}));
+  }
+}
+
+TEST_F(MbmTool, TheWidestRowThePngWriterTakesDecodes) {
+  const int width = 5592405;
+  WriteBytes("wide.mbm", BlankMonoPicture(width, 1));
+  ToolRun decode = Tool("decode " + Path("wide.mbm") + " " + Path("wide.png") + " --background 102030");
+  ASSERT_EQ(decode.status, 0) << decode.err;
+  int w = 0, h = 0;
+  Bytes rgb = ReadPngRgb("wide.png", &w, &h);
+  ASSERT_EQ(w, width);
+  ASSERT_EQ(h, 1);
+  // Without a palette a 0 bit draws the background's complement.
+  for (size_t i = 0; i < rgb.size(); i += 3) ASSERT_EQ(Bytes(&rgb[i], &rgb[i] + 3), Bytes({0xEF, 0xDF, 0xCF})) << i;
+}
+
+TEST_F(MbmTool, AnEmptyFileIsNotAnMbBlob) {
+  WriteBytes("empty.mbm", {});
+  ToolRun info = Tool("info " + Path("empty.mbm"));
+  EXPECT_EQ(info.status, 1);
+  EXPECT_NE(info.out.find("result: 1 MbmBadMagic"), std::string::npos) << info.out;
+  ToolRun decode = Tool("decode " + Path("empty.mbm") + " " + Path("empty.png"));
+  EXPECT_EQ(decode.status, 1);
+  EXPECT_EQ(decode.err, "mbmtool: " + Path("empty.mbm") + ": not an MB blob (it does not begin with \"MB\") (MbmBadMagic)\n");
+  EXPECT_EQ(Files(), std::vector<std::string>({"empty.mbm"}));
+}
+
 }  // namespace

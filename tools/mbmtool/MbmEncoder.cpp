@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "image/MbmSizes.h"
+
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
@@ -46,7 +48,7 @@ bool ForEachRun(const unsigned char* pixels, long long total, size_t size, Visit
 }
 
 MbmEncodeResult EncodeMonoRuns(const MbmImage& image, Bytes& out) {
-  const int stride = image.width / 8 + (image.width % 8 != 0);
+  const size_t stride = static_cast<size_t>(MbmRowBytes(image.width, 1));
   int previous = -1;
   int length = 0;
   auto flush = [&] {
@@ -166,8 +168,7 @@ int MbmLastCompression(int kind) {
 }
 
 MbmEncodeResult EncodeMbm(const MbmImage& image, int kind, int compression, Bytes& blob, long long* badPixel) {
-  static const int depths[] = {1, 1, 8, 8, 24, 32};
-  if (kind < 0 || kind > 5 || image.bitsPerPixel != depths[kind] || image.width < 0 || image.height < 0 ||
+  if (MbmKindDepth(kind) == 0 || image.bitsPerPixel != MbmKindDepth(kind) || image.width < 0 || image.height < 0 ||
       !image.pixels)
     return EncodeWrongKind;
   const bool hasPalette = kind == 0 || kind == 2;
@@ -197,8 +198,7 @@ MbmEncodeResult EncodeMbm(const MbmImage& image, int kind, int compression, Byte
 
   MbmEncodeResult result = EncodeOk;
   if (compression == 0) {
-    long long bytes = kind <= 1 ? static_cast<long long>(image.height) * (image.width / 8 + (image.width % 8 != 0))
-                                : total * (image.bitsPerPixel / 8);
+    long long bytes = image.height * MbmRowBytes(image.width, image.bitsPerPixel);
     PutBytes(out, image.pixels, static_cast<size_t>(bytes));
   } else if (kind <= 1) {
     result = EncodeMonoRuns(image, out);

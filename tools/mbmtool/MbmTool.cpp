@@ -1,4 +1,5 @@
 // mbmtool: encodes PNG pictures as MB blobs, decodes MB blobs to PNG, and describes MB blobs.
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +11,7 @@
 #include <stb_image_write.h>
 
 #include "image/MbmImage.h"
+#include "image/MbmSizes.h"
 #include "tools/mbmtool/FileIo.h"
 #include "tools/mbmtool/MbmEncoder.h"
 #include "tools/mbmtool/Picture.h"
@@ -74,6 +76,23 @@ bool ParseColour(const char* text, COLORREF* colour) {
   unsigned long rgb = strtoul(text, nullptr, 16);
   *colour = static_cast<COLORREF>((rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16);
   return true;
+}
+
+// An empty file is read like any other that does not begin with "MB": the library takes a null
+// pointer for no input at all, and an empty vector may give one.
+MbmResult LoadBlob(MbmImage& image, const std::vector<unsigned char>& blob) {
+  static const unsigned char nothing = 0;
+  return image.Load(blob.empty() ? &nothing : blob.data(), blob.size());
+}
+
+// stb's PNG writer keeps its sizes in int: it sums the bytes of a row and grows its compressed
+// output by doubling. Within these bounds neither can overflow.
+const int kPngMaxRowBytes = INT_MAX / 128;
+const long long kPngMaxBytes = 1LL << 29;
+
+bool FitsPngWriter(int width, int height) {
+  const long long rowBytes = 3LL * width;
+  return rowBytes <= kPngMaxRowBytes && (rowBytes + 1) * height <= kPngMaxBytes;
 }
 
 void AppendBytes(void* context, void* data, int size) {
@@ -152,9 +171,13 @@ int Decode(int argc, char** argv) {
   std::string why;
   if (!ReadFile(in, blob, why)) return Fail(in, why);
   MbmImage image;
-  MbmResult result = image.Load(blob.data(), blob.size());
+  MbmResult result = LoadBlob(image, blob);
   if (result != MbmOk) return Fail(in, std::string(ResultCause(result)) + " (" + ResultName(result) + ")");
   if (image.width == 0 || image.height == 0) return Fail(in, "the picture has no pixels; PNG cannot hold it");
+  if (!FitsPngWriter(image.width, image.height))
+    return Fail(in, std::to_string(image.width) + " x " + std::to_string(image.height) +
+                        " pixels is too large for PNG output (at most " + std::to_string(kPngMaxRowBytes / 3) +
+                        " pixels a row and " + std::to_string(kPngMaxBytes >> 20) + " MiB of RGB rows)");
   unsigned char* block = image.BuildPackedDib(background, false);
   if (!block) return Fail(in, "out of memory");
   std::vector<unsigned char> rgb = PackedDibToRgb(block, image.width, image.height, image.bitsPerPixel);
@@ -176,11 +199,9 @@ int Info(int argc, char** argv) {
   printf("file: %s, %zu bytes\n", in.c_str(), blob.size());
   if (blob.size() >= 2) printf("magic: %02X %02X%s\n", b[0], b[1], b[0] == 'M' && b[1] == 'B' ? " (MB)" : "");
   if (blob.size() >= 12) {
-    auto int32 = [&](int at) {
-      return static_cast<int>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<unsigned>(b[at + 3]) << 24);
-    };
     int kind = b[10], compression = b[11];
-    printf("width: %d\nheight: %d\nkind: %d\ncompression: %d\n", int32(2), int32(6), kind, compression);
+    printf("width: %d\nheight: %d\nkind: %d\ncompression: %d\n", MbmReadInt32(b + 2), MbmReadInt32(b + 6), kind,
+           compression);
     const bool accepted = compression <= MbmLastCompression(kind);
     if (!accepted) {
       printf("palette: -\n");
@@ -197,7 +218,7 @@ int Info(int argc, char** argv) {
     }
   }
   MbmImage image;
-  MbmResult result = image.Load(b, blob.size());
+  MbmResult result = LoadBlob(image, blob);
   printf("result: %d %s\n", result, ResultName(result));
   if (result != MbmOk) return Fail(in, std::string(ResultCause(result)) + " (" + ResultName(result) + ")");
   return 0;

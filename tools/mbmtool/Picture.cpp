@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "image/MbmSizes.h"
+
 namespace {
 
 typedef unsigned int Key;  // transparency, red, green, blue from the high byte down
@@ -65,12 +67,10 @@ int PictureToImage(const unsigned char* rgba, int width, int height, int kind, M
   }
   if (!why.empty()) return -1;
 
-  static const int depths[] = {1, 1, 8, 8, 24, 32};
   image.width = width;
   image.height = height;
-  image.bitsPerPixel = depths[kind];
-  const size_t stride = kind <= 1 ? static_cast<size_t>(width / 8 + (width % 8 != 0))
-                                  : static_cast<size_t>(width) * static_cast<size_t>(depths[kind] / 8);
+  image.bitsPerPixel = MbmKindDepth(kind);
+  const size_t stride = static_cast<size_t>(MbmRowBytes(width, image.bitsPerPixel));
   const size_t bytes = stride * static_cast<size_t>(height);
   image.pixels = Allocate<unsigned char>(bytes);
   if (kind == 0 || kind == 2) image.palette = Allocate<MbmColour>(kind == 0 ? 2 : 256);
@@ -119,10 +119,9 @@ int PictureToImage(const unsigned char* rgba, int width, int height, int kind, M
 }
 
 std::vector<unsigned char> PackedDibToRgb(const unsigned char* block, int width, int height, int depth) {
-  const unsigned char* table = block + 40;
-  const int headerSize = depth == 1 ? 48 : depth == 8 ? 1064 : 40;
-  const int rowStride = depth == 1 ? width / 8 + (width % 8 != 0) : width * (depth / 8);
-  const int dibStride = (rowStride + 3) & ~3;
+  const unsigned char* table = block + MbmInfoHeaderSize;
+  const int headerSize = MbmDibHeaderSize(depth);
+  const size_t dibStride = static_cast<size_t>(MbmDibRowBytes(MbmRowBytes(width, depth)));
   std::vector<unsigned char> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = block + headerSize + static_cast<size_t>(height - 1 - y) * dibStride;
@@ -133,7 +132,7 @@ std::vector<unsigned char> PackedDibToRgb(const unsigned char* block, int width,
       } else if (depth == 8) {
         bgr = table + 4 * row[x];
       } else {
-        bgr = row + x * (depth / 8);
+        bgr = row + static_cast<size_t>(x) * (depth / 8);
       }
       unsigned char* to = &rgb[(static_cast<size_t>(y) * width + x) * 3];
       to[0] = bgr[2];
