@@ -1,5 +1,6 @@
 // Reading Wine's relay trace of the saver: which system functions it called, in order, with
-// Wine's tick count, for the few functions that a test asks Wine to trace.
+// Wine's tick count and their arguments as Wine prints them (a text argument in quotes), for the
+// few functions of kernel32, user32 and gdi32 that a test asks Wine to trace.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,8 @@ struct TracedCall {
 // The traced calls that the saver has made so far, in order.
 inline std::vector<TracedCall> TracedCalls(Background& saver) {
   static const std::regex call(
-      R"(^ *([0-9]+)\.([0-9]{3}):[0-9a-f]+:Call (?:KERNEL32|kernel32|USER32|user32)\.)"
-      R"(([A-Za-z]+)\(([^)]*)\))");
+      R"(^ *([0-9]+)\.([0-9]{3}):[0-9a-f]+:Call (?:KERNEL32|kernel32|USER32|user32|GDI32|gdi32)\.)"
+      R"(([A-Za-z0-9]+)\((.*)\) ret=)");
   std::vector<TracedCall> calls;
   for (const auto& line : saver.ErrLines()) {
     std::smatch match;

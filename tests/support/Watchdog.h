@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 // The code that the watchdog's WM_QUIT carries, so that a result read from it is no real one.
 const WPARAM kWatchdogQuitCode = 0xD06;
