@@ -2,11 +2,12 @@
 #pragma once
 #include <windows.h>
 
+// Set up by the loader from the program's image, like the host's record.
 struct CountdownStateRecord {
-  LONG secondsLeft;         // the number shown; never negative
-  bool hibernateArmed;      // cleared just before the one hibernate request
-  BOOL hibernateFailed;     // the request reported failure; never cleared
-  UINT_PTR timerId;
+  LONG secondsLeft = 120;        // the number shown; never negative
+  bool hibernateArmed = true;    // cleared just before the one hibernate request
+  BOOL hibernateFailed = FALSE;  // the request reported failure; never cleared
+  UINT_PTR timerId = 0;
 };
 
 extern CountdownStateRecord CountdownState;

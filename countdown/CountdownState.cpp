@@ -1,3 +1,4 @@
 #include "countdown/Countdown.h"
 
-CountdownStateRecord CountdownState = {120, true, FALSE, 0};
+// __constinit: the compiler refuses any starting value that would need code run at start-up.
+__constinit CountdownStateRecord CountdownState;

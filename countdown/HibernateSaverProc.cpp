@@ -1,12 +1,17 @@
 #include "countdown/Countdown.h"
 #include "host/Host.h"
+#include "host/SaverState.h"
 
+static const UINT_PTR kTimerId = 1;
+static const UINT kTickMs = 1000;
 static const LONG kNarrowWidth = 320;
-static const LONG kNarrowCount = 0x1FFFFFFF;  // never runs out: a preview must not hibernate
+static const LONG kNarrowCount = 0x1FFFFFFF;  // never runs out in a small window
+static const char kFailedLine[] = "Hibernate() failed.";
 
 static void StartCountdown(HWND window) {
-  CountdownState.timerId = SetTimer(window, 1, 1000, nullptr);
-  RECT client;
+  CountdownState.timerId = SetTimer(window, kTimerId, kTickMs, nullptr);
+  // Should the system not tell the size, the width 0 gives the count that never runs out.
+  RECT client = {0, 0, 0, 0};
   GetClientRect(window, &client);
   if (client.right < kNarrowWidth) CountdownState.secondsLeft = kNarrowCount;
 }
@@ -14,7 +19,9 @@ static void StartCountdown(HWND window) {
 static void Tick(HWND window) {
   if (CountdownState.secondsLeft > 0) {
     --CountdownState.secondsLeft;
-  } else if (CountdownState.hibernateArmed) {
+  } else if (CountdownState.hibernateArmed && !SaverState.isPreview) {
+    // A preview counts down in the Display control panel, whatever its size, while the user is
+    // only choosing a screen saver: it never asks for hibernation.
     CountdownState.hibernateArmed = false;
     if (!HibernateNow()) CountdownState.hibernateFailed = TRUE;
   }
@@ -33,9 +40,10 @@ static void PaintCountdown(HWND window) {
   if (CountdownState.secondsLeft == 1) line[length - 6] = '.';  // "1 second....  ", same width
   TextOutA(dc, 0, 0, line, length);
   if (CountdownState.hibernateFailed) {
-    SIZE extent;
+    // Unmeasured, the line goes to the top rather than to an undefined height.
+    SIZE extent = {0, 0};
     GetTextExtentPoint32A(dc, line, length, &extent);
-    TextOutA(dc, 0, extent.cy, "Hibernate() failed.", 19);
+    TextOutA(dc, 0, extent.cy, kFailedLine, sizeof kFailedLine - 1);
   }
   EndPaint(window, &paint);
 }
@@ -53,6 +61,8 @@ LRESULT HibernateSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_DESTROY:
       KillTimer(window, CountdownState.timerId);
+      // The host has posted its quit already; this one keeps the procedure whole without it.
+      // The loop ends at the first, and the second is never taken.
       PostQuitMessage(0);
       return 0;
   }

@@ -2,6 +2,12 @@
 #pragma once
 #include <windows.h>
 
+// The horizontal wheel is newer than the headers that the program is built with (WINVER 0x0500);
+// systems without it never send it.
+#ifndef WM_MOUSEHWHEEL
+#define WM_MOUSEHWHEEL 0x020E
+#endif
+
 // Start-up and mode dispatch.
 extern "C" void SaverEntry();
 const char* FindCommandTail(const char* commandLine);  // the text behind the program's name

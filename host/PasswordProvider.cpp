@@ -4,7 +4,6 @@
 
 typedef DWORD(WINAPI* ChangePasswordFn)(LPCSTR provider, HWND owner, DWORD reserved1, LPVOID reserved2);
 
-static const DWORD kNoVerifyTick = 0xFFFFFFFF;
 static const DWORD kVerifyHoldMs = 200;
 
 // Loads one of the system's own modules by its full path in the system directory. A module of the
@@ -79,12 +78,14 @@ BOOL VerifySaverPassword(HWND saverWindow) {
     return SaverState.isClosing;
 
   SaverState.isVerifying = 1;
+  // Ticks already waiting would reach the countdown at once inside the dialog's own loop. Each
+  // call takes one; two cover the tick that the timer holds ready and one already in the queue.
   MSG dropped;
   PeekMessageA(&dropped, saverWindow, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
   PeekMessageA(&dropped, saverWindow, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
 
   // Sent, not posted: the provider's dialog runs inside this call, nested in WM_CLOSE.
-  LRESULT answer = SendMessageA(saverWindow, WM_APP, 0, 0);
+  LRESULT answer = SendMessageA(saverWindow, kPasswordRequest, 0, 0);
   SaverState.isClosing = static_cast<BOOL>(answer);
   SaverState.isVerifying = 0;
   if (!answer) SetCursor(nullptr);

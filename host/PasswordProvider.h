@@ -3,6 +3,10 @@
 #pragma once
 #include <windows.h>
 
+// The saver window's private request to verify the password: VerifySaverPassword sends it to the
+// window from inside WM_CLOSE, and SaverDefaultProc answers it with the provider's verdict.
+const UINT kPasswordRequest = WM_APP;
+
 void LoadPasswordProvider();
 void UnloadPasswordProvider();
 void SetSaverRunning(BOOL running);

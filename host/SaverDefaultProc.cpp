@@ -41,11 +41,19 @@ static bool ApplyInputRules(HWND window, UINT message, WPARAM wParam, LRESULT* r
       if (wParam == PWR_CRITICALRESUME) PostClose(window);
       break;
     case WM_POWERBROADCAST:
+      // A laptop on battery reports its level again and again, and a low battery is when
+      // hibernating matters most: neither report may end the count. Every other one does,
+      // the suspend and resume notices among them.
+      if (wParam != PBT_APMPOWERSTATUSCHANGE && wParam != PBT_APMBATTERYLOW) PostClose(window);
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
       PostClose(window);
       break;
     case WM_MOUSEMOVE:
@@ -62,8 +70,7 @@ LRESULT SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         GetCursorPos(&SaverState.lastCursor);
         return 0;
       }
-    } else if (message == WM_APP) {
-      // The verification request that VerifySaverPassword sends while it handles WM_CLOSE.
+    } else if (message == kPasswordRequest) {
       if (SaverState.isWin9x) return SaverState.verifyPassword ? SaverState.verifyPassword(window) : 1;
     } else if (!SaverState.isVerifying) {
       LRESULT result;

@@ -3,6 +3,7 @@
 #include "host/Host.h"
 #include "host/PasswordProvider.h"
 #include "host/SaverState.h"
+#include "resources/ResourceIds.h"
 
 static const char* SkipSpaces(const char* p) {
   while (*p == ' ') ++p;
@@ -23,7 +24,7 @@ int RunPreview(const char* text) {
 
 int ShowAboutDialog(HWND owner) {
   if (!PrepareAboutDialog(SaverState.instance)) return 0;
-  return static_cast<int>(DialogBoxParamA(SaverState.instance, MAKEINTRESOURCEA(2003), owner,
+  return static_cast<int>(DialogBoxParamA(SaverState.instance, MAKEINTRESOURCEA(IDD_ABOUT), owner,
                                           AboutDialogProc, 0));
 }
 

@@ -1,6 +1,4 @@
 #include "host/SaverState.h"
 
-SaverStateRecord SaverState = {
-    nullptr, FALSE, nullptr, FALSE, FALSE, FALSE, nullptr, nullptr, 0,
-    nullptr, nullptr, nullptr, {0, 0}, 4, 0xFFFFFFFF,
-};
+// __constinit: the compiler refuses any starting value that would need code run at start-up.
+__constinit SaverStateRecord SaverState;

@@ -7,22 +7,26 @@
 typedef BOOL(WINAPI* VerifyPasswordFn)(HWND saverWindow);
 typedef HIMC(WINAPI* AssociateContextFn)(HWND window, HIMC context);
 
+const DWORD kNoVerifyTick = 0xFFFFFFFF;  // lastVerifyTick before the first verification has ended
+
+// Every starting value is a constant, so the loader sets the record up from the program's image:
+// no C runtime runs before SaverEntry to do it.
 struct SaverStateRecord {
-  HINSTANCE instance;
-  BOOL isWin9x;             // Windows 95/98/Me: password and autoplay apply
-  HWND saverWindow;
-  BOOL isPreview;           // running as a child of the Display control panel's monitor picture
-  BOOL isClosing;           // the close was granted; holds the verification answer unchanged
-  BOOL isVerifying;         // a password dialog is up, nested in WM_CLOSE
-  HMODULE passwordModule;
-  VerifyPasswordFn verifyPassword;  // null when no password is in force
-  UINT autoplayMessage;     // "QueryCancelAutoPlay", 0 when not registered
-  HMODULE imeModule;
-  AssociateContextFn associateContext;
-  HIMC savedInputContext;
-  POINT lastCursor;         // reference point of the mouse drift rule
-  UINT mouseThreshold;      // largest drift, in pixels, that does not end the saver
-  DWORD lastVerifyTick;     // end of the last verification; 0xFFFFFFFF for none yet
+  HINSTANCE instance = nullptr;
+  BOOL isWin9x = FALSE;              // Windows 95/98/Me: password and autoplay apply
+  HWND saverWindow = nullptr;
+  BOOL isPreview = FALSE;            // running as a child of the Display control panel's monitor picture
+  BOOL isClosing = FALSE;            // the close was granted; holds the verification answer unchanged
+  BOOL isVerifying = FALSE;          // a password dialog is up, nested in WM_CLOSE
+  HMODULE passwordModule = nullptr;
+  VerifyPasswordFn verifyPassword = nullptr;  // null when no password is in force
+  UINT autoplayMessage = 0;          // "QueryCancelAutoPlay", 0 when not registered
+  HMODULE imeModule = nullptr;
+  AssociateContextFn associateContext = nullptr;
+  HIMC savedInputContext = nullptr;
+  POINT lastCursor = {0, 0};         // reference point of the mouse drift rule
+  UINT mouseThreshold = 4;           // largest drift, in pixels, that does not end the saver
+  DWORD lastVerifyTick = kNoVerifyTick;  // when the last verification ended
 };
 
 extern SaverStateRecord SaverState;

@@ -3,8 +3,12 @@
 #include "host/PasswordProvider.h"
 #include "host/SaverState.h"
 
+// A second saver, and the system, find a running one by this class and title.
 static const char kSaverClass[] = "WindowsScreenSaverClass";
 static const char kSaverTitle[] = "Screen Saver";
+// The class asks for an icon that the program does not have (its one icon group is IDI_PROGRAM),
+// so the saver window gets none. No resource may ever take this number.
+static const WORD kAbsentIconId = 100;
 
 int RunSaverWindow(HWND parent) {
   WNDCLASSA windowClass;
@@ -13,7 +17,7 @@ int RunSaverWindow(HWND parent) {
   windowClass.cbClsExtra = 0;
   windowClass.cbWndExtra = 0;
   windowClass.hInstance = SaverState.instance;
-  windowClass.hIcon = LoadIconA(SaverState.instance, MAKEINTRESOURCEA(100));
+  windowClass.hIcon = LoadIconA(SaverState.instance, MAKEINTRESOURCEA(kAbsentIconId));
   windowClass.hCursor = nullptr;
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   windowClass.lpszMenuName = nullptr;
@@ -21,7 +25,8 @@ int RunSaverWindow(HWND parent) {
 
   DWORD exStyle, style;
   const char* title;
-  RECT area;
+  // Should the system not tell the size, the window is empty rather than of an undefined size.
+  RECT area = {0, 0, 0, 0};
   if (parent) {
     GetClientRect(parent, &area);
     exStyle = 0;
@@ -86,10 +91,12 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       break;
     case WM_DESTROY:
       RestoreInputContext(window);
+      // The loop must end whatever the saver procedure does; its own quit message, which
+      // follows, then finds the loop already over.
       PostQuitMessage(0);
       break;
     case WM_SETTEXT:
-      return 0;
+      return 0;  // the title is how a second saver finds this one: it never changes
     case WM_PAINT:
       if (SaverState.isClosing) return DefWindowProcA(window, message, wParam, lParam);
       if (!SaverState.isPreview) SetCursor(nullptr);
@@ -110,15 +117,21 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
       if (SaverState.isClosing) return DefWindowProcA(window, message, wParam, lParam);
       break;
     case WM_SYSCOMMAND:
+      // Full screen, the system may neither start a screen saver over this one nor switch
+      // windows under it; a preview leaves these to the host that shows it.
       if (!SaverState.isPreview &&
           (wParam == SC_SCREENSAVE || wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW))
         return 0;
       break;
     case WM_TIMER:
       if (SaverState.isClosing) return 0;
+      // The saver runs while the machine is idle: whatever else is waiting to run goes first.
       Sleep(0);
       break;
   }

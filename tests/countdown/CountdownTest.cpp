@@ -115,15 +115,56 @@ TEST_F(CountdownTest, ATickLowersTheCountAndRepaintsWithoutErasing) {
   EXPECT_EQ(drawn[0].text.size(), 30u);
 }
 
-TEST_F(CountdownTest, ATickDoesNotAskForTheBackgroundToBeErased) {
+// What each tick asks of the system, and what the system does for it: the class has a background
+// brush, so an erase, once asked for, is done by the system itself and BeginPaint would not show it.
+struct Invalidation {
+  HWND window;
+  bool wholeClient;
+  BOOL erase;
+};
+std::vector<Invalidation> invalidations;
+ImportHook* invalidateHook;
+BOOL WINAPI RecordInvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  invalidations.push_back(Invalidation{window, rect == nullptr, erase});
+  return invalidateHook->Original<decltype(&InvalidateRect)>()(window, rect, erase);
+}
+int erasures;
+ImportHook* eraseHook;
+LRESULT WINAPI CountErasures(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) ++erasures;
+  return eraseHook->Original<decltype(&DefWindowProcA)>()(window, message, wParam, lParam);
+}
+
+TEST_F(CountdownTest, RealTicksRepaintTheWholeWindowWithoutErasingIt) {
   HWND window = MakeSaverWindow();
-  ValidateRect(window, nullptr);
-  Tick(window);
-  // BeginPaint reports in fErase whether the background still has to be erased.
-  PAINTSTRUCT paint;
-  BeginPaint(window, &paint);
-  EndPaint(window, &paint);
-  EXPECT_FALSE(paint.fErase);
+  UpdateWindow(window);   // the first paint, and the erase that showing the window asks for
+  HOOK(invalidate, "USER32.dll", InvalidateRect, RecordInvalidateRect);
+  invalidateHook = &invalidate;
+  HOOK(def, "USER32.dll", DefWindowProcA, CountErasures);
+  eraseHook = &def;
+  invalidations.clear();
+  erasures = 0;
+  drawn.clear();
+
+  // Two ticks of the real timer, through a real message loop.
+  {
+    Watchdog watchdog("two ticks of the countdown's one-second timer");
+    MSG message;
+    while (CountdownState.secondsLeft > 118 && GetMessageA(&message, nullptr, 0, 0) > 0)
+      DispatchMessageA(&message);
+  }
+  UpdateWindow(window);
+
+  EXPECT_EQ(CountdownState.secondsLeft, 118);
+  ASSERT_EQ(invalidations.size(), 2u);
+  for (const Invalidation& i : invalidations) {
+    EXPECT_EQ(i.window, window);
+    EXPECT_TRUE(i.wholeClient);
+    EXPECT_EQ(i.erase, FALSE) << "a tick asked for the background to be erased";
+  }
+  EXPECT_EQ(erasures, 0) << "the background was erased between ticks";
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back().text, "Hibernating in 118 seconds...  ");
 }
 
 struct WidthCase {
@@ -165,6 +206,43 @@ TEST_P(Timeline, Tick121MakesTheOneRequestAndNothingElseEverDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, Timeline, ::testing::Values(TRUE, FALSE));
 
+// A preview counts as its width says, and runs out like any other window of its size, but it
+// never asks the system to hibernate.
+struct PreviewCase {
+  int width, height;
+  LONG start;
+};
+
+class PreviewTimeline : public CountdownTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(PreviewTimeline, NeverAsksForHibernation) {
+  const PreviewCase& c = GetParam();
+  Power.answer = FALSE;
+  HWND window = MakePreviewWindow(MakeParentWindow(c.width, c.height));
+  ASSERT_TRUE(window);
+  EXPECT_EQ(CountdownState.secondsLeft, c.start);
+  // The count that never runs out is brought near its end, to see what a preview does there.
+  if (c.start > 120) CountdownState.secondsLeft = 3;
+  for (int tick = 1; tick <= 300; ++tick) Tick(window);
+
+  EXPECT_EQ(Power.requests, 0);
+  EXPECT_EQ(CountdownState.secondsLeft, 0);
+  EXPECT_FALSE(CountdownState.hibernateFailed);
+  auto lines = Paint(window);
+  ASSERT_EQ(lines.size(), 1u) << "no failure line: nothing was asked";
+  EXPECT_EQ(lines[0].text, "Hibernating in 0 seconds...  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Parents, PreviewTimeline,
+                         ::testing::Values(PreviewCase{400, 300, 120}, PreviewCase{320, 240, 120},
+                                           PreviewCase{1024, 768, 120}, PreviewCase{152, 112, 0x1FFFFFFF}));
+
+TEST_F(CountdownTest, AFullScreenWindowOfAPreviewsSizeStillHibernates) {
+  HWND window = MakeSaverWindow(400, 300);
+  for (int tick = 1; tick <= 121; ++tick) Tick(window);
+  EXPECT_EQ(Power.requests, 1);
+}
+
 TEST_F(CountdownTest, AfterAFailedRequestEveryPaintAddsTheFailureLineAtTheMeasuredHeight) {
   Power.answer = FALSE;
   HWND window = MakeSaverWindow();
@@ -189,6 +267,36 @@ TEST_F(CountdownTest, AfterASuccessfulRequestTheCountZeroStaysAlone) {
   auto lines = Paint(window);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "Hibernating in 0 seconds...  ");
+}
+
+// Geometry that the system did not give: a client size that cannot be read counts as width 0, and
+// an unmeasured count line puts the failure line at the top.
+BOOL WINAPI FailGetClientRect(HWND, RECT*) { return FALSE; }
+BOOL WINAPI FailGetTextExtentPoint32A(HDC, LPCSTR, int, SIZE*) { return FALSE; }
+
+TEST_F(CountdownTest, AnUnreadableClientSizeGivesTheCountThatNeverRunsOut) {
+  HWND window = MakeSaverWindow(640, 480);
+  ASSERT_EQ(CountdownState.secondsLeft, 120);
+  HOOK(client, "USER32.dll", GetClientRect, FailGetClientRect);
+  FillStackBelow(0x7F);
+  EXPECT_EQ(HibernateSaverProc(window, WM_CREATE, 0, 0), 0);
+  EXPECT_EQ(CountdownState.secondsLeft, 0x1FFFFFFF);
+}
+
+TEST_F(CountdownTest, AnUnmeasuredCountLinePutsTheFailureLineAtTheTop) {
+  HWND window = MakeSaverWindow();
+  UpdateWindow(window);
+  CountdownState.secondsLeft = 0;
+  CountdownState.hibernateFailed = TRUE;
+  InvalidateRect(window, nullptr, FALSE);
+  HOOK(extent, "GDI32.dll", GetTextExtentPoint32A, FailGetTextExtentPoint32A);
+  drawn.clear();
+  FillStackBelow(0x7F);
+  EXPECT_EQ(HibernateSaverProc(window, WM_PAINT, 0, 0), 0);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1].text, "Hibernate() failed.");
+  EXPECT_EQ(drawn[1].x, 0);
+  EXPECT_EQ(drawn[1].y, 0);
 }
 
 int endPaints;

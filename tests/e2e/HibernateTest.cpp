@@ -14,44 +14,15 @@
 #include <vector>
 
 #include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/RelayTrace.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {
 
-struct Call {
-  uint32_t tick;  // Wine's tick count, from the trace line's timestamp
-  std::string function, arguments;
-};
-
-// The traced calls, in order.
-std::vector<Call> Calls(e2e::Background& saver) {
-  static const std::regex call(
-      R"(^ *([0-9]+)\.([0-9]{3}):[0-9a-f]+:Call (?:KERNEL32|kernel32|USER32|user32)\.)"
-      R"(([A-Za-z]+)\(([^)]*)\))");
-  std::vector<Call> calls;
-  for (const auto& line : saver.ErrLines()) {
-    std::smatch match;
-    if (std::regex_search(line.text, match, call))
-      calls.push_back({static_cast<uint32_t>(std::stoul(match[1]) * 1000 + std::stoul(match[2])),
-                       match[3], match[4]});
-  }
-  return calls;
-}
-
-int Count(const std::vector<Call>& calls, const std::string& function) {
-  int n = 0;
-  for (const Call& c : calls) n += c.function == function ? 1 : 0;
-  return n;
-}
-
 TEST(Hibernate, RequestedOnceOnThe121stTick) {
   // Trace these calls alone, each with Wine's tick count.
-  ASSERT_EQ(e2e::Run({"wine", "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v", "RelayInclude",
-                      "/t", "REG_SZ", "/d",
-                      "kernel32.SetSystemPowerState;user32.SetTimer;user32.InvalidateRect", "/f"})
-                .status,
-            0);
-  e2e::Background saver = e2e::Start({"/s"}, {{"WINEDEBUG", "+relay,+timestamp"}});
+  ASSERT_TRUE(e2e::TraceOnly("kernel32.SetSystemPowerState;user32.SetTimer;user32.InvalidateRect"));
+  e2e::Background saver = e2e::Start({"/s"}, e2e::TracedEnvironment());
   e2e::WindowInfo window = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver");
   ASSERT_TRUE(window.found);
 
@@ -59,25 +30,26 @@ TEST(Hibernate, RequestedOnceOnThe121stTick) {
   std::this_thread::sleep_for(std::chrono::seconds(110) -
                               (std::chrono::steady_clock::now() - window.seen));
   ASSERT_TRUE(saver.Running()) << "the saver ended by itself";
-  EXPECT_EQ(Count(Calls(saver), "SetSystemPowerState"), 0) << "the request came before its time";
+  EXPECT_EQ(e2e::Count(e2e::TracedCalls(saver), "SetSystemPowerState"), 0)
+      << "the request came before its time";
   std::optional<int> shown = e2e::ReadCount(e2e::Screenshot("hibernate-110s"));
   EXPECT_TRUE(shown && *shown >= 8 && *shown <= 12) << "count at 110 s: " << shown.value_or(-1);
 
-  ASSERT_TRUE(e2e::WaitUntil([&] { return Count(Calls(saver), "SetSystemPowerState") > 0; },
-                             25000, 100))
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] { return e2e::Count(e2e::TracedCalls(saver), "SetSystemPowerState") > 0; }, 25000, 100))
       << "no hibernate request within 135 s";
-  std::vector<Call> calls = Calls(saver);
+  std::vector<e2e::TracedCall> calls = e2e::TracedCalls(saver);
   ASSERT_FALSE(calls.empty());
   ASSERT_EQ(calls.front().function, "SetTimer") << "the first traced call is not the timer's";
-  EXPECT_EQ(Count(calls, "SetTimer"), 1);
+  EXPECT_EQ(e2e::Count(calls, "SetTimer"), 1);
   // SetTimer(window, 1, 1000 ms, no callback)
   EXPECT_TRUE(std::regex_match(calls.front().arguments,
                                std::regex("[0-9a-f]{8},00000001,000003e8,00000000")))
       << calls.front().arguments;
 
   int ticksBefore = 0;
-  const Call* request = nullptr;
-  for (const Call& c : calls) {
+  const e2e::TracedCall* request = nullptr;
+  for (const e2e::TracedCall& c : calls) {
     if (c.function == "SetSystemPowerState") {
       request = &c;
       break;
@@ -99,9 +71,9 @@ TEST(Hibernate, RequestedOnceOnThe121stTick) {
   // The later ticks go on repainting and make no request; the window stays and shows 0, with
   // nothing under it.
   std::this_thread::sleep_for(std::chrono::seconds(4));
-  calls = Calls(saver);
-  EXPECT_EQ(Count(calls, "SetSystemPowerState"), 1);
-  EXPECT_GE(Count(calls, "InvalidateRect"), ticksBefore + 3);
+  calls = e2e::TracedCalls(saver);
+  EXPECT_EQ(e2e::Count(calls, "SetSystemPowerState"), 1);
+  EXPECT_GE(e2e::Count(calls, "InvalidateRect"), ticksBefore + 3);
   ASSERT_TRUE(saver.Running()) << "the saver ended after the request";
   e2e::Image shot = e2e::Screenshot("hibernate-after");
   EXPECT_EQ(e2e::ReadCount(shot), 0) << shot.path;

@@ -82,7 +82,8 @@ LRESULT WINAPI GuardedDefWindowProcA(HWND window, UINT message, WPARAM wParam, L
     case WM_NULL: case WM_PAINT: case WM_ERASEBKGND: case WM_SHOWWINDOW: case WM_ACTIVATEAPP:
     case WM_SETCURSOR: case WM_POWER: case WM_POWERBROADCAST: case WM_KEYDOWN: case WM_KEYUP:
     case WM_CHAR: case WM_SYSKEYDOWN: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_TIMER:
+    case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_TIMER: case WM_XBUTTONDOWN:
+    case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL:
       break;
     default:
       if (message < WM_USER) return 0;
@@ -93,7 +94,8 @@ LRESULT WINAPI GuardedDefWindowProcA(HWND window, UINT message, WPARAM wParam, L
 const UINT kHandled[] = {WM_CREATE, WM_SETTEXT, WM_PAINT, WM_HELP, WM_CONTEXTMENU, WM_KEYDOWN,
                          WM_SYSKEYDOWN, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN,
                          WM_SYSCOMMAND, WM_TIMER, WM_SHOWWINDOW, WM_ACTIVATEAPP, WM_SETCURSOR, WM_POWER,
-                         WM_POWERBROADCAST, WM_APP, WM_ERASEBKGND};
+                         WM_POWERBROADCAST, WM_APP, WM_ERASEBKGND, WM_XBUTTONDOWN, WM_MOUSEWHEEL,
+                         WM_MOUSEHWHEEL};
 
 UINT RandomMessage(std::mt19937& rng) {
   for (;;) {
@@ -164,7 +166,10 @@ TEST_P(Storm, LeavesTheSaverAliveAndConsistent) {
   DrainMessages();
   PostMessageA(window, WM_CLOSE, 0, 0);
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0)) DispatchMessageA(&message);
+  {
+    Watchdog watchdog("end of the loop after a close");
+    while (GetMessageA(&message, nullptr, 0, 0)) DispatchMessageA(&message);
+  }
   EXPECT_EQ(message.wParam, 0u);
   EXPECT_FALSE(IsWindow(window));
 }

@@ -50,8 +50,8 @@ TEST_P(InputRules, PostCloseOnlyWhereTheRulesSay) {
   EXPECT_EQ(SendMessageA(window, c.message, c.wParam, 0x00050005), c.result);
 
   EXPECT_EQ(TakePosted(window, WM_CLOSE), c.closes);
-  EXPECT_EQ(Probe.cursorsHidden, c.hides);
-  EXPECT_EQ(Probe.defaults, c.result == kDefaultResult ? 1 : 0);
+  EXPECT_EQ(HookedCalls.cursorsHidden, c.hides);
+  EXPECT_EQ(HookedCalls.defaults, c.result == kDefaultResult ? 1 : 0);
   EXPECT_TRUE(IsWindow(window));
 }
 
@@ -69,17 +69,30 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PowerSuspendRequest", kRunning, WM_POWER, PWR_SUSPENDREQUEST, D, 0, 0},
         RuleCase{"PowerSuspendResume", kRunning, WM_POWER, PWR_SUSPENDRESUME, D, 0, 0},
         RuleCase{"PowerOther", kRunning, WM_POWER, 0, D, 0, 0},
+        // The battery's own reports leave the count running; every other broadcast ends it.
+        RuleCase{"PowerBroadcastStatusChange", kRunning, WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, D, 0, 0},
+        RuleCase{"PowerBroadcastBatteryLow", kRunning, WM_POWERBROADCAST, PBT_APMBATTERYLOW, D, 0, 0},
+        RuleCase{"PowerBroadcastQuerySuspend", kRunning, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, D, 1, 0},
         RuleCase{"PowerBroadcastSuspend", kRunning, WM_POWERBROADCAST, PBT_APMSUSPEND, D, 1, 0},
-        RuleCase{"PowerBroadcastResume", kRunning, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, D, 1, 0},
-        RuleCase{"PowerBroadcastZero", kRunning, WM_POWERBROADCAST, 0, D, 1, 0},
+        RuleCase{"PowerBroadcastResumeCritical", kRunning, WM_POWERBROADCAST, PBT_APMRESUMECRITICAL, D, 1, 0},
+        RuleCase{"PowerBroadcastResumeSuspend", kRunning, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, D, 1, 0},
+        RuleCase{"PowerBroadcastResumeStandby", kRunning, WM_POWERBROADCAST, PBT_APMRESUMESTANDBY, D, 1, 0},
+        RuleCase{"PowerBroadcastOemEvent", kRunning, WM_POWERBROADCAST, PBT_APMOEMEVENT, D, 1, 0},
+        RuleCase{"PowerBroadcastResumeAutomatic", kRunning, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, D, 1, 0},
+        RuleCase{"PowerBroadcastSettingChange", kRunning, WM_POWERBROADCAST, 0x8013, D, 1, 0},
         RuleCase{"KeyDown", kRunning, WM_KEYDOWN, 'K', D, 1, 0},
         RuleCase{"SysKeyDown", kRunning, WM_SYSKEYDOWN, VK_MENU, D, 1, 0},
         RuleCase{"LButtonDown", kRunning, WM_LBUTTONDOWN, 0, D, 1, 0},
         RuleCase{"RButtonDown", kRunning, WM_RBUTTONDOWN, 0, D, 1, 0},
         RuleCase{"MButtonDown", kRunning, WM_MBUTTONDOWN, 0, D, 1, 0},
+        RuleCase{"XButtonDown", kRunning, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), D, 1, 0},
+        RuleCase{"XButton2Down", kRunning, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), D, 1, 0},
+        RuleCase{"MouseWheel", kRunning, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), D, 1, 0},
+        RuleCase{"MouseHWheel", kRunning, WM_MOUSEHWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), D, 1, 0},
         RuleCase{"KeyUp", kRunning, WM_KEYUP, 'K', D, 0, 0},
         RuleCase{"Char", kRunning, WM_CHAR, 'k', D, 0, 0},
         RuleCase{"LButtonUp", kRunning, WM_LBUTTONUP, 0, D, 0, 0},
+        RuleCase{"XButtonUp", kRunning, WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), D, 0, 0},
         RuleCase{"LButtonDoubleClick", kRunning, WM_LBUTTONDBLCLK, 0, D, 0, 0},
         RuleCase{"EraseBackground", kRunning, WM_ERASEBKGND, 0, D, 0, 0},
         RuleCase{"AppRequestOutside9x", kRunning, WM_APP, 0, D, 0, 0},
@@ -89,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PreviewLButtonDown", kPreview, WM_LBUTTONDOWN, 0, D, 0, 0},
         RuleCase{"PreviewActivateAppLost", kPreview, WM_ACTIVATEAPP, 0, D, 0, 0},
         RuleCase{"PreviewPowerBroadcast", kPreview, WM_POWERBROADCAST, 0, D, 0, 0},
+        RuleCase{"PreviewMouseWheel", kPreview, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), D, 0, 0},
+        RuleCase{"PreviewXButtonDown", kPreview, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), D, 0, 0},
         RuleCase{"PreviewSetCursor", kPreview, WM_SETCURSOR, 0, D, 0, 0},
         RuleCase{"PreviewShowWindow", kPreview, WM_SHOWWINDOW, 1, D, 0, 0},
         // Once the close is granted, no rule applies.
@@ -98,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         // While a password is being verified the input rules are suspended.
         RuleCase{"VerifyingKeyDown", kVerifying, WM_KEYDOWN, 'K', D, 0, 0},
         RuleCase{"VerifyingRButtonDown", kVerifying, WM_RBUTTONDOWN, 0, D, 0, 0},
+        RuleCase{"VerifyingMouseWheel", kVerifying, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), D, 0, 0},
+        RuleCase{"VerifyingMouseHWheel", kVerifying, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), D, 0, 0},
+        RuleCase{"VerifyingXButtonDown", kVerifying, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), D, 0, 0},
+        RuleCase{"VerifyingPowerBroadcast", kVerifying, WM_POWERBROADCAST, PBT_APMSUSPEND, D, 0, 0},
         RuleCase{"VerifyingActivateAppLost", kVerifying, WM_ACTIVATEAPP, 0, D, 0, 0},
         RuleCase{"VerifyingSetCursor", kVerifying, WM_SETCURSOR, 0, D, 0, 0},
         RuleCase{"VerifyingShowWindow", kVerifying, WM_SHOWWINDOW, 1, D, 0, 0}),
@@ -113,15 +132,15 @@ struct MoveCase {
 class MovementRule : public DismissalTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MovementRule, ClosesBeyondFourPixelsOfDistanceFromTheReference) {
-  Probe.cursor = POINT{100, 100};
+  HookedCalls.cursor = POINT{100, 100};
   HWND window = MakeWindowIn(kRunning);
   probe_.Watch(WM_MOUSEMOVE);
-  Probe.cursor = POINT{100 + GetParam().dx, 100 + GetParam().dy};
+  HookedCalls.cursor = POINT{100 + GetParam().dx, 100 + GetParam().dy};
 
   EXPECT_EQ(SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(100, 100)), kDefaultResult);
 
   EXPECT_EQ(TakePosted(window, WM_CLOSE), GetParam().closes);
-  POINT expected = GetParam().closes ? Probe.cursor : POINT{100, 100};
+  POINT expected = GetParam().closes ? HookedCalls.cursor : POINT{100, 100};
   EXPECT_EQ(SaverState.lastCursor.x, expected.x);
   EXPECT_EQ(SaverState.lastCursor.y, expected.y);
 }
@@ -136,18 +155,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MoveCase>& row) { return std::string(row.param.name); });
 
 TEST_F(DismissalTest, SmallMovesAddUpFromTheReferencePoint) {
-  Probe.cursor = POINT{10, 10};
+  HookedCalls.cursor = POINT{10, 10};
   HWND window = MakeWindowIn(kRunning);
   for (int step = 1; step <= 5; ++step) {
-    Probe.cursor.x = 10 + step;
+    HookedCalls.cursor.x = 10 + step;
     SendMessageA(window, WM_MOUSEMOVE, 0, 0);
     EXPECT_EQ(TakePosted(window, WM_CLOSE), step == 5 ? 1 : 0) << "move " << step;
   }
   EXPECT_EQ(SaverState.lastCursor.x, 15);
   // The reference moved with the close: four more pixels from there do not end the saver.
-  Probe.cursor = POINT{15, 14};
+  HookedCalls.cursor = POINT{15, 14};
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
-  Probe.cursor = POINT{18, 10};
+  HookedCalls.cursor = POINT{18, 10};
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 0);
 }
@@ -155,19 +174,19 @@ TEST_F(DismissalTest, SmallMovesAddUpFromTheReferencePoint) {
 TEST_F(DismissalTest, DistanceIsTakenIn32BitArithmetic) {
   HWND window = MakeWindowIn(kRunning);
   SaverState.lastCursor = POINT{0x7FFFFFFF, 0};
-  Probe.cursor = POINT{static_cast<LONG>(0x80000000), 0};   // one step on, around the wrap
+  HookedCalls.cursor = POINT{static_cast<LONG>(0x80000000), 0};   // one step on, around the wrap
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 0);
-  Probe.cursor = POINT{0, 0};
+  HookedCalls.cursor = POINT{0, 0};
   SaverState.lastCursor = POINT{static_cast<LONG>(0x80000000), 0};   // |d| = 2^31
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 1);
 }
 
 TEST_F(DismissalTest, AnUnreadableCursorCountsAsNoMovement) {
-  Probe.cursor = POINT{50, 50};
+  HookedCalls.cursor = POINT{50, 50};
   HWND window = MakeWindowIn(kRunning);
-  Probe.cursorReadable = FALSE;
+  HookedCalls.cursorReadable = FALSE;
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 0);
   EXPECT_EQ(SaverState.lastCursor.x, 50);
@@ -185,10 +204,10 @@ class CloseMessage : public DismissalTest, public ::testing::WithParamInterface<
 
 TEST_P(CloseMessage, DestroysTheWindowUnlessTheVerificationRefuses) {
   const CloseCase& c = GetParam();
-  Probe.cursor = POINT{1, 2};
+  HookedCalls.cursor = POINT{1, 2};
   HWND window = MakeWindowIn(c.state);
   SaverState.isWin9x = c.isWin9x;
-  Probe.cursor = POINT{300, 400};
+  HookedCalls.cursor = POINT{300, 400};
   DrainMessages();
 
   EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
@@ -286,7 +305,7 @@ TEST_P(AutoplayQuery, PostsCloseAndCancelsOnlyUnderAPassword) {
 
   EXPECT_EQ(SendMessageA(window, SaverState.autoplayMessage, 0, 0), c.result);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 1);
-  EXPECT_EQ(Probe.defaults, 0);
+  EXPECT_EQ(HookedCalls.defaults, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

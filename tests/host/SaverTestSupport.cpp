@@ -3,12 +3,16 @@
 PowerRecord Power;
 
 void ResetSaverState() {
-  SaverState = SaverStateRecord{nullptr, FALSE, nullptr, FALSE, FALSE, FALSE, nullptr, nullptr, 0,
-                                nullptr, nullptr, nullptr, {0, 0}, 4, 0xFFFFFFFF};
+  SaverState = SaverStateRecord{};
   SaverState.instance = GetModuleHandleA(nullptr);
 }
 
-void ResetCountdownState() { CountdownState = CountdownStateRecord{120, true, FALSE, 0}; }
+void ResetCountdownState() { CountdownState = CountdownStateRecord{}; }
+
+__attribute__((noinline)) void FillStackBelow(unsigned char pattern) {
+  volatile unsigned char below[16384];
+  for (size_t i = 0; i < sizeof below; ++i) below[i] = pattern;
+}
 
 void DrainMessages() {
   // Posted messages only: a window that needs painting would hand out WM_PAINT for ever.
@@ -60,6 +64,8 @@ void SaverWindowTest::SetUp() {
 
 void SaverWindowTest::TearDown() {
   if (saver_ && IsWindow(saver_)) DestroyWindow(saver_);
+  // One that RunSaverWindow made and a failed test left behind.
+  if (SaverState.saverWindow && IsWindow(SaverState.saverWindow)) DestroyWindow(SaverState.saverWindow);
   if (parent_ && IsWindow(parent_)) DestroyWindow(parent_);
   DrainMessages();
   UnregisterClassA("WindowsScreenSaverClass", SaverState.instance);

@@ -10,9 +10,14 @@
 #include "host/Host.h"
 #include "host/SaverState.h"
 #include "tests/support/ImportHook.h"
+#include "tests/support/Watchdog.h"
 
 void ResetSaverState();
 void ResetCountdownState();
+
+// Leaves the byte in the stack space that the caller's next call will use, so that a variable
+// that the code under test reads before anything wrote it shows that byte, not a lucky zero.
+void FillStackBelow(unsigned char pattern);
 
 // Removes every message posted to this thread, WM_QUIT included, without dispatching any.
 void DrainMessages();

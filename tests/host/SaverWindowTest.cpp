@@ -51,20 +51,20 @@ TEST_P(SaverWindowProcRows, TakesItsRow) {
 
   EXPECT_EQ(SendMessageA(window, c.message, c.wParam, 0), c.result);
 
-  EXPECT_EQ(Probe.defaults, c.defaults);
+  EXPECT_EQ(HookedCalls.defaults, c.defaults);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), c.closes);
-  EXPECT_EQ(Probe.cursorsHidden, c.hides);
+  EXPECT_EQ(HookedCalls.cursorsHidden, c.hides);
   EXPECT_EQ(before - CountdownState.secondsLeft, c.ticks);
-  EXPECT_EQ(Probe.lines, c.lines);
+  EXPECT_EQ(HookedCalls.lines, c.lines);
   if (c.message == WM_TIMER) {
     // The rest of the time slice is given up before the tick, and only when the tick is counted.
-    EXPECT_EQ(Probe.sleeps, c.ticks);
+    EXPECT_EQ(HookedCalls.sleeps, c.ticks);
     if (c.ticks) {
-      EXPECT_EQ(Probe.sleptFor, 0u);
-      EXPECT_EQ(Probe.secondsAtSleep, before);
+      EXPECT_EQ(HookedCalls.sleptFor, 0u);
+      EXPECT_EQ(HookedCalls.secondsAtSleep, before);
     }
   } else {
-    EXPECT_EQ(Probe.sleeps, 0);
+    EXPECT_EQ(HookedCalls.sleeps, 0);
   }
 }
 
@@ -87,12 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"LButtonDown", kFull, 0, WM_LBUTTONDOWN, 0, D, 1, 1, 0, 0, 0},
         RouteCase{"RButtonDown", kFull, 0, WM_RBUTTONDOWN, 0, D, 1, 1, 0, 0, 0},
         RouteCase{"MButtonDown", kFull, 0, WM_MBUTTONDOWN, 0, D, 1, 1, 0, 0, 0},
+        RouteCase{"XButtonDown", kFull, 0, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), D, 1, 1, 0, 0, 0},
+        RouteCase{"MouseWheel", kFull, 0, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), D, 1, 1, 0, 0, 0},
+        RouteCase{"MouseHWheel", kFull, 0, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), D, 1, 1, 0, 0, 0},
         RouteCase{"KeyDownClosing", kFull, 1, WM_KEYDOWN, 'A', D, 1, 0, 0, 0, 0},
         RouteCase{"SysKeyDownClosing", kFull, 1, WM_SYSKEYDOWN, VK_MENU, D, 1, 0, 0, 0, 0},
         RouteCase{"MouseMoveClosing", kFull, 1, WM_MOUSEMOVE, 0, D, 1, 0, 0, 0, 0},
         RouteCase{"LButtonDownClosing", kFull, 1, WM_LBUTTONDOWN, 0, D, 1, 0, 0, 0, 0},
         RouteCase{"RButtonDownClosing", kFull, 1, WM_RBUTTONDOWN, 0, D, 1, 0, 0, 0, 0},
         RouteCase{"MButtonDownClosing", kFull, 2, WM_MBUTTONDOWN, 0, D, 1, 0, 0, 0, 0},
+        RouteCase{"XButtonDownClosing", kFull, 1, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), D, 1, 0, 0, 0, 0},
+        RouteCase{"MouseWheelClosing", kFull, 1, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), D, 1, 0, 0, 0, 0},
+        RouteCase{"MouseHWheelClosing", kFull, 1, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), D, 1, 0, 0, 0, 0},
         RouteCase{"ScreenSaveFull", kFull, 0, WM_SYSCOMMAND, SC_SCREENSAVE, 0, 0, 0, 0, 0, 0},
         RouteCase{"NextWindowFull", kFull, 0, WM_SYSCOMMAND, SC_NEXTWINDOW, 0, 0, 0, 0, 0, 0},
         RouteCase{"PrevWindowFull", kFull, 0, WM_SYSCOMMAND, SC_PREVWINDOW, 0, 0, 0, 0, 0, 0},
@@ -153,7 +159,7 @@ TEST_P(PreviewHelp, GoesToTheParentWithItsOwnHandle) {
 
   EXPECT_EQ(posts, (std::vector<Posted>{{parent, GetParam().message, reinterpret_cast<WPARAM>(parent),
                                          GetParam().lParam}}));
-  EXPECT_EQ(Probe.defaults, 0);
+  EXPECT_EQ(HookedCalls.defaults, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, PreviewHelp,
@@ -180,19 +186,19 @@ TEST_F(RoutingTest, PreviewHelpWithTheParentGoneIsStillAnswered) {
 }
 
 TEST_F(RoutingTest, CreationRecordsTheCursorAndHidesItInFullScreenOnly) {
-  Probe.cursor = POINT{321, 654};
+  HookedCalls.cursor = POINT{321, 654};
   MakeSaverWindow();
   EXPECT_EQ(SaverState.lastCursor.x, 321);
   EXPECT_EQ(SaverState.lastCursor.y, 654);
-  EXPECT_GE(Probe.cursorsHidden, 1);
+  EXPECT_GE(HookedCalls.cursorsHidden, 1);
   DestroyWindow(saver_);
 
   probe_.Watch(WM_NULL);
-  Probe.cursor = POINT{-5, 7};
+  HookedCalls.cursor = POINT{-5, 7};
   MakePreviewWindow(MakeParentWindow(200, 150));
   EXPECT_EQ(SaverState.lastCursor.x, -5);
   EXPECT_EQ(SaverState.lastCursor.y, 7);
-  EXPECT_EQ(Probe.cursorsHidden, 0);
+  EXPECT_EQ(HookedCalls.cursorsHidden, 0);
 }
 
 // Destruction: the host posts the quit message before the countdown kills its timer.
@@ -413,7 +419,10 @@ protected:
 };
 
 TEST_F(RunSaverWindowTest, FullScreenCoversTheScreenOnTopUntilAKeyEndsIt) {
-  EXPECT_EQ(RunSaverWindow(nullptr), 0);
+  {
+    Watchdog watchdog("end of the full-screen saver's loop after a key press");
+    EXPECT_EQ(RunSaverWindow(nullptr), 0);
+  }
 
   ASSERT_TRUE(seen.window);
   EXPECT_FALSE(IsWindow(seen.window));
@@ -443,7 +452,10 @@ TEST_F(RunSaverWindowTest, FullScreenCoversTheScreenOnTopUntilAKeyEndsIt) {
 
 TEST_F(RunSaverWindowTest, OnThe9xFamilyTheAutoplayQueryIsRegistered) {
   SaverState.isWin9x = 1;
-  EXPECT_EQ(RunSaverWindow(nullptr), 0);
+  {
+    Watchdog watchdog("end of the 9x saver's loop after a key press");
+    EXPECT_EQ(RunSaverWindow(nullptr), 0);
+  }
   EXPECT_EQ(SaverState.autoplayMessage, RegisterWindowMessageA("QueryCancelAutoPlay"));
   EXPECT_NE(SaverState.autoplayMessage, 0u);
 }
@@ -459,7 +471,10 @@ TEST_P(RunPreviewWindow, FillsTheParentIgnoresInputAndEndsWithTheParent) {
   HWND parent = MakeClosingParent(GetParam().width, GetParam().height);
   ASSERT_TRUE(parent);
 
-  EXPECT_EQ(RunSaverWindow(parent), 0);
+  {
+    Watchdog watchdog("end of the preview's loop when its parent goes");
+    EXPECT_EQ(RunSaverWindow(parent), 0);
+  }
 
   ASSERT_TRUE(seen.window);
   EXPECT_FALSE(IsWindow(parent));
@@ -539,6 +554,40 @@ TEST_F(RunSaverWindowTest, NoWindowMeansNoLoopAndTheResultMinusOne) {
   UnregisterClassA("WindowsScreenSaverClass", SaverState.instance);
   EXPECT_EQ(RunSaverWindow(parent), -1);
   EXPECT_EQ(loops, 0);
+}
+
+// Geometry that the system did not give: the window is made empty at the origin.
+struct CreateCall {
+  int x, y, width, height;
+};
+std::vector<CreateCall> creations;
+HWND WINAPI RecordCreateAndFail(DWORD, LPCSTR, LPCSTR, DWORD, int x, int y, int width, int height, HWND,
+                                HMENU, HINSTANCE, LPVOID) {
+  creations.push_back(CreateCall{x, y, width, height});
+  return nullptr;
+}
+int WINAPI FailGetClipBox(HDC, RECT*) { return ERROR; }
+BOOL WINAPI FailGetClientRect(HWND, RECT*) { return FALSE; }
+
+TEST_F(RunSaverWindowTest, AnAreaTheSystemDoesNotTellIsEmptyAtTheOrigin) {
+  HWND parent = MakeParentWindow(200, 100);
+  HOOK(create, "USER32.dll", CreateWindowExA, RecordCreateAndFail);
+  HOOK(clip, "GDI32.dll", GetClipBox, FailGetClipBox);
+  HOOK(client, "USER32.dll", GetClientRect, FailGetClientRect);
+  creations.clear();
+  FillStackBelow(0x7F);
+  EXPECT_EQ(RunSaverWindow(nullptr), -1);
+  UnregisterClassA("WindowsScreenSaverClass", SaverState.instance);
+  FillStackBelow(0x7F);
+  EXPECT_EQ(RunSaverWindow(parent), -1);
+
+  ASSERT_EQ(creations.size(), 2u);
+  for (const CreateCall& c : creations) {
+    EXPECT_EQ(c.x, 0);
+    EXPECT_EQ(c.y, 0);
+    EXPECT_EQ(c.width, 0);
+    EXPECT_EQ(c.height, 0);
+  }
 }
 
 }  // namespace

@@ -2,38 +2,38 @@
 
 #include "countdown/Countdown.h"
 
-ProbeRecord Probe;
+HookedCallsRecord HookedCalls;
 static ImportHook* defaultHook;
 static ImportHook* cursorHook;
 static ImportHook* textHook;
 
 static LRESULT WINAPI FakeDefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == Probe.watched) {
-    ++Probe.defaults;
+  if (message == HookedCalls.watched) {
+    ++HookedCalls.defaults;
     return kDefaultResult;
   }
   return defaultHook->Original<decltype(&DefWindowProcA)>()(window, message, wParam, lParam);
 }
 
 static HCURSOR WINAPI FakeSetCursor(HCURSOR cursor) {
-  if (!cursor) ++Probe.cursorsHidden;
+  if (!cursor) ++HookedCalls.cursorsHidden;
   return cursorHook->Original<decltype(&SetCursor)>()(cursor);
 }
 
 static void WINAPI FakeSleep(DWORD ms) {
-  ++Probe.sleeps;
-  Probe.sleptFor = ms;
-  Probe.secondsAtSleep = CountdownState.secondsLeft;
+  ++HookedCalls.sleeps;
+  HookedCalls.sleptFor = ms;
+  HookedCalls.secondsAtSleep = CountdownState.secondsLeft;
 }
 
 static BOOL WINAPI FakeTextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
-  if (x == 0 && y == 0) ++Probe.lines;
+  if (x == 0 && y == 0) ++HookedCalls.lines;
   return textHook->Original<decltype(&TextOutA)>()(dc, x, y, text, length);
 }
 
 static BOOL WINAPI FakeGetCursorPos(POINT* point) {
-  if (!Probe.cursorReadable) return FALSE;
-  *point = Probe.cursor;
+  if (!HookedCalls.cursorReadable) return FALSE;
+  *point = HookedCalls.cursor;
   return TRUE;
 }
 
@@ -43,7 +43,7 @@ WindowProbe::WindowProbe()
       sleepHook_("KERNEL32.dll", "Sleep", reinterpret_cast<void*>(&FakeSleep)),
       textHook_("GDI32.dll", "TextOutA", reinterpret_cast<void*>(&FakeTextOutA)),
       cursorPosHook_("USER32.dll", "GetCursorPos", reinterpret_cast<void*>(&FakeGetCursorPos)) {
-  Probe = ProbeRecord{};
+  HookedCalls = HookedCallsRecord{};
   defaultHook = &defaultHook_;
   cursorHook = &cursorHook_;
   textHook = &textHook_;
@@ -55,8 +55,8 @@ bool WindowProbe::Installed() const {
 }
 
 void WindowProbe::Watch(UINT message) {
-  POINT cursor = Probe.cursor;
-  Probe = ProbeRecord{};
-  Probe.cursor = cursor;
-  Probe.watched = message;
+  POINT cursor = HookedCalls.cursor;
+  HookedCalls = HookedCallsRecord{};
+  HookedCalls.cursor = cursor;
+  HookedCalls.watched = message;
 }

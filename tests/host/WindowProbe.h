@@ -8,7 +8,8 @@
 // DefWindowProcA answers this, without the real default handling, for the watched message.
 const LRESULT kDefaultResult = 0x5EED;
 
-struct ProbeRecord {
+// What the window probe's stand-ins for the system saw, and what they answer.
+struct HookedCallsRecord {
   UINT watched = 0xFFFFFFFF;   // the message whose default handling is replaced
   int defaults = 0;
   int cursorsHidden = 0;       // SetCursor(NULL)
@@ -19,7 +20,7 @@ struct ProbeRecord {
   POINT cursor = {0, 0};       // what GetCursorPos answers
   BOOL cursorReadable = TRUE;
 };
-extern ProbeRecord Probe;
+extern HookedCallsRecord HookedCalls;
 
 class WindowProbe {
 public:

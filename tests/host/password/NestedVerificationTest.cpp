@@ -7,6 +7,7 @@
 #include "host/Host.h"
 #include "host/PasswordProvider.h"
 #include "tests/host/password/FakeSystem.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 
@@ -92,7 +93,10 @@ TEST_F(NestedVerificationTest, RefusedThenGrantedThroughTheSaverWindow) {
   answers = {0, 1};
   SetTimer(nullptr, 0, 500, PressKey);
 
-  EXPECT_EQ(RunSaverWindow(nullptr), 0);
+  {
+    Watchdog watchdog("end of the saver's loop after a refused and a granted password", 30000);
+    EXPECT_EQ(RunSaverWindow(nullptr), 0);
+  }
 
   ASSERT_EQ(visits.size(), 2u);
   for (const DialogVisit& v : visits) {
