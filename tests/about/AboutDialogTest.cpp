@@ -2,10 +2,12 @@
 #include <stdio.h>
 
 #include <functional>
+#include <string>
 
 #include "about/AboutDialog.h"
 #include "resources/ResourceIds.h"
 #include "tests/about/AboutSystem.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 
@@ -300,8 +302,12 @@ TEST_P(ModalCloseTest, EndsWithOneAndReleasesTheLogo) {
   run.started = GetTickCount();
   CurrentRun = &run;
   UINT_PTR timer = SetTimer(nullptr, 0, 20, ActOnDialog);
-  INT_PTR result =
-      DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), nullptr, AboutDialogProc, 0);
+  INT_PTR result;
+  {
+    Watchdog watchdog(std::string("the end of the about box's modal loop after ") + GetParam().name, 20000);
+    result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), nullptr,
+                             AboutDialogProc, 0);
+  }
   KillTimer(nullptr, timer);
   CurrentRun = nullptr;
 
