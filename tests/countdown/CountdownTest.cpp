@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{0, "Hibernating in 0 seconds...  "},
                       LineCase{536870911, "Hibernating in 536870911 seconds...  "}));
 
-TEST_F(CountdownTest, ATickLowersTheCountAndRepaintsWithoutErasing) {
+TEST_F(CountdownTest, ATickLowersTheCountAndRepaintsTheWholeWindow) {
   HWND window = MakeSaverWindow();
   CountdownState.secondsLeft = 100;
   EXPECT_EQ(Paint(window)[0].text.size(), 31u);
