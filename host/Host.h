@@ -23,3 +23,6 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 // The rules that end the saver: where the saver procedure sends what it does not handle.
 LRESULT SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The presses that end the saver: a key, a mouse button, a turn of either wheel. Once the close has
+// been granted, the window procedure drops them, as it drops mouse movement.
+bool IsPress(UINT message);

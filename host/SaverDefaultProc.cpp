@@ -2,6 +2,21 @@
 #include "host/PasswordProvider.h"
 #include "host/SaverState.h"
 
+bool IsPress(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      return true;
+  }
+  return false;
+}
+
 static void PostClose(HWND window) {
   PostMessageA(window, WM_CLOSE, 0, 0);
 }
@@ -46,18 +61,11 @@ static bool ApplyInputRules(HWND window, UINT message, WPARAM wParam, LRESULT* r
       // the suspend and resume notices among them.
       if (wParam != PBT_APMPOWERSTATUSCHANGE && wParam != PBT_APMBATTERYLOW) PostClose(window);
       break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL:
-      PostClose(window);
-      break;
     case WM_MOUSEMOVE:
       ApplyMovementRule(window);
+      break;
+    default:
+      if (IsPress(message)) PostClose(window);
       break;
   }
   return false;

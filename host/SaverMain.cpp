@@ -16,6 +16,11 @@ HWND ParseWindowHandle(const char* text) {
   return reinterpret_cast<HWND>(static_cast<UINT_PTR>(value));
 }
 
+// The window named on the command line when there is one, else the one the user works in.
+static HWND OwnerOrForeground(HWND owner) {
+  return owner && IsWindow(owner) ? owner : GetForegroundWindow();
+}
+
 int RunPreview(const char* text) {
   HWND parent = ParseWindowHandle(text);
   if (!parent || !IsWindow(parent)) return -1;
@@ -29,9 +34,7 @@ int ShowAboutDialog(HWND owner) {
 }
 
 int RunChangePassword(const char* text) {
-  HWND owner = ParseWindowHandle(text);
-  if (!owner || !IsWindow(owner)) owner = GetForegroundWindow();
-  ChangeSaverPassword(owner);
+  ChangeSaverPassword(OwnerOrForeground(ParseWindowHandle(text)));
   return 0;
 }
 
@@ -54,12 +57,9 @@ static int RunMode(const char* tail) {
       case 'l':
         return RunPreview(SkipSpaces(tail + 1));
       case 'C':
-      case 'c': {
-        HWND owner = nullptr;
-        if (tail[1] == ':') owner = ParseWindowHandle(tail + 2);
-        if (!owner || !IsWindow(owner)) owner = GetForegroundWindow();
-        return ShowAboutDialog(owner);
-      }
+      case 'c':
+        // The owner's number counts only directly after a colon.
+        return ShowAboutDialog(OwnerOrForeground(tail[1] == ':' ? ParseWindowHandle(tail + 2) : nullptr));
       case 'A':
       case 'a':
         if (!SaverState.isWin9x) return -1;

@@ -111,15 +111,7 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 1;
       }
       break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
     case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL:
       if (SaverState.isClosing) return DefWindowProcA(window, message, wParam, lParam);
       break;
     case WM_SYSCOMMAND:
@@ -133,6 +125,9 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       if (SaverState.isClosing) return 0;
       // The saver runs while the machine is idle: whatever else is waiting to run goes first.
       Sleep(0);
+      break;
+    default:
+      if (SaverState.isClosing && IsPress(message)) return DefWindowProcA(window, message, wParam, lParam);
       break;
   }
   return HibernateSaverProc(window, message, wParam, lParam);

@@ -95,8 +95,9 @@ unsigned char* MbmImage::BuildPackedDib(COLORREF background, bool keepAlpha) con
 
   // The block fits in 32 bits, so its rows do: a picture without rows may have any width.
   const int headerSize = MbmDibHeaderSize(bitsPerPixel);
-  const size_t rowStride = static_cast<size_t>(MbmRowBytes(width, bitsPerPixel));
-  const size_t dibStride = static_cast<size_t>(MbmDibRowBytes(MbmRowBytes(width, bitsPerPixel)));
+  const long long rowBytes = MbmRowBytes(width, bitsPerPixel);
+  const size_t rowStride = static_cast<size_t>(rowBytes);
+  const size_t dibStride = static_cast<size_t>(MbmDibRowBytes(rowBytes));
   for (int i = 0; rowStride > 0 && i < height; ++i) {
     unsigned char* to = block + headerSize + static_cast<size_t>(height - 1 - i) * dibStride;
     const unsigned char* from = pixels + static_cast<size_t>(i) * rowStride;
