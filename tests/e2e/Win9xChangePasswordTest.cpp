@@ -19,9 +19,9 @@ protected:
 
 TEST_F(Win9xChangePasswordTest, OnThe9xFamilyTheChangeIsOwnedByTheForegroundWindow) {
   ASSERT_TRUE(win9x::ReportWin98(true));
-  e2e::Background foreground({"wine", win9x::HelperPath("win9xtool.exe"), "foreground", "300", "200"});
-  ASSERT_TRUE(e2e::WaitUntil([&] { return win9x::Printed(foreground.Out(), "hwnd") > 0; }, 20000));
-  long long owner = win9x::Printed(foreground.Out(), "hwnd");
+  e2e::ParentWindow foreground(300, 200, true);
+  ASSERT_NE(foreground.hwnd(), 0u);
+  long long owner = foreground.hwnd();
   ASSERT_TRUE(e2e::DescribeWindow(static_cast<uint32_t>(owner)).foreground);
 
   // 123 names no window, so the foreground window owns the dialog.
@@ -31,7 +31,6 @@ TEST_F(Win9xChangePasswordTest, OnThe9xFamilyTheChangeIsOwnedByTheForegroundWind
   EXPECT_NE(calls[0].find("provider=SCRSAVE "), std::string::npos) << calls[0];
   EXPECT_EQ(win9x::Field(calls[0], "owner"), owner);
   EXPECT_NE(calls[0].find("reserved=0,0"), std::string::npos) << calls[0];
-  foreground.Kill();
 }
 
 TEST_F(Win9xChangePasswordTest, OutsideThe9xFamilyTheSwitchFailsAndDoesNothing) {

@@ -133,11 +133,12 @@ bool WaitWindowGone(uint32_t hwnd, int timeoutMs);
 // Ends the process that owns that top-level window (a saver left over by a failed test).
 void KillWindowOwner(const std::string& className, const std::string& title);
 
-// A top-level window of probe.exe with a client area of width x height, to be a preview's parent.
-// The destructor closes it if it is still there.
+// A top-level window of probe.exe with a client area of width x height, to be a preview's parent
+// or, brought to the foreground, the window the user works in. The destructor closes it if it is
+// still there.
 class ParentWindow {
 public:
-  ParentWindow(int width, int height);
+  ParentWindow(int width, int height, bool foreground = false);
   ~ParentWindow();
   uint32_t hwnd() const { return hwnd_; }
   bool Destroy();  // posts WM_CLOSE; true once the window has gone

@@ -94,8 +94,14 @@ void KillWindowOwner(const std::string& className, const std::string& title) {
   Probe({"kill", className, title});
 }
 
-ParentWindow::ParentWindow(int width, int height)
-    : probe_(ProbeCommand({"parent", std::to_string(width), std::to_string(height)})) {
+static std::vector<std::string> ParentArguments(int width, int height, bool foreground) {
+  std::vector<std::string> args = {"parent", std::to_string(width), std::to_string(height)};
+  if (foreground) args.push_back("foreground");
+  return args;
+}
+
+ParentWindow::ParentWindow(int width, int height, bool foreground)
+    : probe_(ProbeCommand(ParentArguments(width, height, foreground))) {
   std::smatch match;
   WaitUntil(
       [&] {

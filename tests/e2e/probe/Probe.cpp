@@ -7,8 +7,10 @@
 //                                describe it; exit 1 when none appeared in time
 //   probe describe HWND          describe a window; exit 1 when it is no window
 //   probe gone HWND TIMEOUT_MS   wait until HWND is no window; exit 1 when it still is
-//   probe parent W H             make a top-level window with a client area of W x H, print
-//                                "hwnd N", and run until that window is destroyed
+//   probe parent W H [foreground]
+//                                make a top-level window with a client area of W x H (and bring
+//                                it to the foreground), print "hwnd N", and run until that window
+//                                is destroyed
 //   probe close HWND             post WM_CLOSE to HWND (a probe parent then destroys itself)
 //   probe post HWND MSG WPARAM LPARAM
 //   probe kill CLASS TITLE       end the process that owns that top-level window
@@ -99,7 +101,7 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-int Parent(int width, int height) {
+int Parent(int width, int height, bool foreground) {
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = ParentProc;
   windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -116,6 +118,7 @@ int Parent(int width, int height) {
     printf("none\n");
     return 1;
   }
+  if (foreground) SetForegroundWindow(window);
   printf("hwnd %lu\n", Value(window));
   fflush(stdout);
   MSG message;
@@ -197,7 +200,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "gone" && n == 2) return Gone(Handle(a[0]), Number(a[1]));
-  if (command == "parent" && n == 2) return Parent(atoi(a[0]), atoi(a[1]));
+  if (command == "parent" && (n == 2 || (n == 3 && strcmp(a[2], "foreground") == 0)))
+    return Parent(atoi(a[0]), atoi(a[1]), n == 3);
   if (command == "close" && n == 1) return PostMessageA(Handle(a[0]), WM_CLOSE, 0, 0) ? 0 : 1;
   if (command == "post" && n == 4)
     return PostMessageA(Handle(a[0]), Number(a[1]), Number(a[2]), Number(a[3])) ? 0 : 1;

@@ -7,8 +7,6 @@
 //                                wait for the dialog titled TITLE to come and go, then post
 //                                WM_CLOSE to HWND every 20 ms for MS ms; print "first T" and
 //                                "last T", the tick counts of the first and the last post
-//   win9xtool foreground W H     make a top-level window, bring it to the foreground, print
-//                                "hwnd N" and "foreground N", and run until it is closed
 #include <windows.h>
 
 #include <stdio.h>
@@ -17,7 +15,6 @@
 
 namespace {
 
-unsigned long Value(HWND window) { return static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)); }
 HWND Handle(const char* text) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoul(text, nullptr, 0))); }
 
 int Autoplay(HWND window) {
@@ -56,32 +53,6 @@ int Closes(const char* title, HWND window, DWORD duration) {
   return 0;
 }
 
-LRESULT CALLBACK ForegroundProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY) PostQuitMessage(0);
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-int Foreground(int width, int height) {
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = ForegroundProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "Win9xToolForeground";
-  RegisterClassA(&windowClass);
-  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "Win9x foreground",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, width, height, nullptr,
-                                nullptr, windowClass.hInstance, nullptr);
-  if (!window) return 1;
-  SetForegroundWindow(window);
-  printf("hwnd %lu\nforeground %d\n", Value(window), GetForegroundWindow() == window ? 1 : 0);
-  fflush(stdout);
-  MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +60,6 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "running") == 0) return Running();
   if (argc == 5 && strcmp(argv[1], "closes") == 0)
     return Closes(argv[2], Handle(argv[3]), strtoul(argv[4], nullptr, 0));
-  if (argc == 4 && strcmp(argv[1], "foreground") == 0) return Foreground(atoi(argv[2]), atoi(argv[3]));
-  printf("usage: win9xtool autoplay|running|closes|foreground ...\n");
+  printf("usage: win9xtool autoplay|running|closes ...\n");
   return 2;
 }
