@@ -88,8 +88,8 @@ void MbmImage::ApplyColourOp(int operation, int channelA, int channelB) {
     ApplyToColours(pixels, total, bitsPerPixel == 24 ? 3 : 4, operation, channelA, channelB, false);
   } else if (bitsPerPixel == 1 || bitsPerPixel == 8) {
     if (palette) {
-      ApplyToColours(reinterpret_cast<unsigned char*>(palette), bitsPerPixel == 1 ? 2 : 256, 4, operation, channelA,
-                     channelB, true);
+      ApplyToColours(reinterpret_cast<unsigned char*>(palette), MbmPaletteEntries(bitsPerPixel), MbmPaletteEntryBytes,
+                     operation, channelA, channelB, true);
     } else if (operation == Invert) {
       InvertValues(*this);
     }

@@ -1,38 +1,5 @@
-// The MB streams that follow the 12-byte header (MbmImage.cpp), and their four decoders.
-//
-// kind compression  palette block                   pixel data
-//  0    0, 1        fixed: 2 entries (8 bytes)      0: raw 1-bit rows, height x ceil(width / 8) bytes
-//  1    0, 1        none                            1: 1-bit runs
-//  2    0           fixed: 256 entries (1024 bytes) raw, width x height bytes
-//  2    1 to 4      counted                         8-bit schemes 1 to 4
-//  3    0           1024 bytes, skipped             raw, width x height bytes
-//  3    1           none                            8-bit scheme 1
-//  4    0, 1        none                            0: raw red, green, blue; 1: 24-bit runs
-//  5    0, 1, 2     none                            0: raw transparency, red, green, blue;
-//                                                   1: 32-bit runs; 2: 32-bit escapes
-//
-// A palette entry is transparency, red, green, blue. A counted block is a 16-bit count from 1 to 256
-// and that many entries; the rest of the 256 are zero. Counts are little-endian.
-//
-// Tokens (n is the number of pixels):
-//   1-bit runs        b                  value b & 1, n = (b >> 1) + 1 (1..128)
-//   8-bit scheme 1    c v                n = c + 1 (1..256)
-//   8-bit scheme 2    00..FE             a literal
-//                     FF c v             n = c + 4 (4..259)
-//   8-bit scheme 3    00..7F             a literal
-//                     80..FF v           n = b - 125 (3..130)
-//   8-bit scheme 4    00..FD             a literal
-//                     FF c v             n = c + 4 (4..259)
-//                     FE lo hi v         n = lo + 256 hi + 260 (260..65795)
-//   24-bit runs       c r g b            n = c + 1 (1..256)
-//   32-bit runs       c t r g b          n = c + 1 (1..256)
-//   32-bit escapes    q0 q1 q2 q3        q0 != FF, or q0 = FF and q1 = 00: the literal q0 q1 q2 q3
-//                     FF 01 lo hi t r g b  n = lo + 256 hi + 256 (256..65791)
-//                     FF q1 q2 q3 x y    q1 = 02..FF: n = q1, the pixel q2 q3 x y
-//
-// There is no end marker: a stream ends with the token that completes the last pixel. A run that
-// would pass the last pixel is refused (at 1 bit only a run of ones; zeros past the end are accepted),
-// and so is a stream that ends before its last token does.
+// The four decoders of the MB streams that follow the header. The streams' layout, their tokens and
+// the names of the token bytes are in image/MbmFormat.h.
 #include "image/MbmDecoders.h"
 
 #include <string.h>
@@ -71,11 +38,11 @@ MbmResult ReadFixedPalette(Stream& stream, MbmColour* palette, int entries) {
 }
 
 MbmResult ReadCountedPalette(Stream& stream, MbmColour* palette) {
-  memset(palette, 0, 256 * sizeof(MbmColour));
+  memset(palette, 0, MbmFullPaletteEntries * sizeof(MbmColour));
   if (stream.Left() < 2) return MbmBadStream;
-  int count = stream.at[0] | stream.at[1] << 8;
+  int count = MbmReadInt16(stream.at);
   stream.at += 2;
-  if (count == 0 || count > 256) return MbmBadStream;
+  if (count == 0 || count > MbmFullPaletteEntries) return MbmBadStream;
   return ReadFixedPalette(stream, palette, count);
 }
 
@@ -144,12 +111,12 @@ MbmResult DecodeScheme2(Stream& stream, unsigned char* pixels, int total) {
     if (count == total) break;
     if (stream.Left() < 1) return MbmBadStream;
     int b = *stream.at++;
-    if (b != 0xFF) {
+    if (b != MbmRunToken) {
       pixels[count++] = static_cast<unsigned char>(b);
       continue;
     }
     if (stream.Left() < 2) return MbmBadStream;
-    int n = stream.at[0] + 4;
+    int n = stream.at[0] + MbmRunBias;
     int value = stream.at[1];
     stream.at += 2;
     if (!PutRun(pixels, count, total, n, value)) return MbmBadStream;
@@ -164,12 +131,12 @@ MbmResult DecodeScheme3(Stream& stream, unsigned char* pixels, int total) {
     if (count == total) break;
     if (stream.Left() < 1) return MbmBadStream;
     int b = *stream.at++;
-    if (b < 0x80) {
+    if (b < MbmShortRunToken) {
       pixels[count++] = static_cast<unsigned char>(b);
       continue;
     }
     if (stream.Left() < 1) return MbmBadStream;
-    int n = b - 125;
+    int n = b - MbmShortRunBias;
     int value = *stream.at++;
     if (!PutRun(pixels, count, total, n, value)) return MbmBadStream;
   }
@@ -184,18 +151,18 @@ MbmResult DecodeScheme4(Stream& stream, unsigned char* pixels, int total) {
     if (stream.Left() < 1) return MbmBadStream;
     int b = *stream.at++;
     int n, value;
-    if (b < 0xFE) {
+    if (b < MbmLongRunToken) {
       pixels[count++] = static_cast<unsigned char>(b);
       continue;
     }
-    if (b == 0xFF) {
+    if (b == MbmRunToken) {
       if (stream.Left() < 2) return MbmBadStream;
-      n = stream.at[0] + 4;
+      n = stream.at[0] + MbmRunBias;
       value = stream.at[1];
       stream.at += 2;
     } else {
       if (stream.Left() < 3) return MbmBadStream;
-      n = (stream.at[0] | stream.at[1] << 8) + 260;
+      n = MbmReadInt16(stream.at) + MbmLongRunBias;
       value = stream.at[2];
       stream.at += 3;
     }
@@ -270,13 +237,12 @@ MbmResult DecodeMonoRuns(Stream& stream, MbmImage& image, int stride) {
 }  // namespace
 
 MbmResult DecodeMono(MbmImage& image, const unsigned char* stream, size_t length, int kind, int compression) {
-  if (compression != 0 && compression != 1) return MbmBadCompression;
   int bytes = 0;
-  MbmResult result = AllocateBuffers(image, kind == 0 ? 2 : 0, &bytes);
+  MbmResult result = AllocateBuffers(image, MbmKindPaletteEntries(kind), &bytes);
   if (result != MbmOk) return result;
   Stream in = {stream, stream + length};
-  if (kind == 0) {
-    result = ReadFixedPalette(in, image.palette, 2);
+  if (image.palette) {
+    result = ReadFixedPalette(in, image.palette, MbmPaletteEntries(1));
     if (result != MbmOk) return result;
   }
   if (compression == 0) return CopyRaw(in, image.pixels, bytes);
@@ -286,17 +252,19 @@ MbmResult DecodeMono(MbmImage& image, const unsigned char* stream, size_t length
 }
 
 MbmResult DecodeIndexed(MbmImage& image, const unsigned char* stream, size_t length, int kind, int compression) {
-  if (compression > (kind == 2 ? 4 : 1)) return MbmBadCompression;
   int total = 0;
-  MbmResult result = AllocateBuffers(image, kind == 2 ? 256 : 0, &total);
+  MbmResult result = AllocateBuffers(image, MbmKindPaletteEntries(kind), &total);
   if (result != MbmOk) return result;
   Stream in = {stream, stream + length};
-  if (kind == 2) {
-    result = compression == 0 ? ReadFixedPalette(in, image.palette, 256) : ReadCountedPalette(in, image.palette);
+  if (image.palette) {
+    result = compression == 0 ? ReadFixedPalette(in, image.palette, MbmFullPaletteEntries)
+                              : ReadCountedPalette(in, image.palette);
     if (result != MbmOk) return result;
   } else if (compression == 0) {
-    if (in.Left() < 1024) return MbmBadStream;
-    in.at += 1024;
+    // Raw greys carry a whole palette block, which they do not use.
+    const size_t skipped = MbmFullPaletteEntries * MbmPaletteEntryBytes;
+    if (in.Left() < skipped) return MbmBadStream;
+    in.at += skipped;
   }
   switch (compression) {
     case 0: return CopyRaw(in, image.pixels, total);
@@ -308,7 +276,6 @@ MbmResult DecodeIndexed(MbmImage& image, const unsigned char* stream, size_t len
 }
 
 MbmResult DecodeRgb(MbmImage& image, const unsigned char* stream, size_t length, int compression) {
-  if (compression != 0 && compression != 1) return MbmBadCompression;
   int bytes = 0;
   MbmResult result = AllocateBuffers(image, 0, &bytes);
   if (result != MbmOk) return result;
@@ -328,7 +295,6 @@ MbmResult DecodeRgb(MbmImage& image, const unsigned char* stream, size_t length,
 }
 
 MbmResult DecodeArgb(MbmImage& image, const unsigned char* stream, size_t length, int compression) {
-  if (compression > 2) return MbmBadCompression;
   int bytes = 0;
   MbmResult result = AllocateBuffers(image, 0, &bytes);
   if (result != MbmOk) return result;
@@ -347,15 +313,15 @@ MbmResult DecodeArgb(MbmImage& image, const unsigned char* stream, size_t length
       in.at += 5;
     } else {
       if (in.Left() < 4) return MbmBadStream;
-      if (in.at[0] != 0xFF || in.at[1] == 0x00) {
+      if (in.at[0] != MbmEscapeToken || in.at[1] == MbmEscapedLiteral) {
         memcpy(to, in.at, 4);
         in.at += 4;
         ++count;
         continue;
       }
-      if (in.at[1] == 0x01) {
+      if (in.at[1] == MbmLongEscape) {
         if (in.Left() < 8) return MbmBadStream;
-        n = (in.at[2] | in.at[3] << 8) + 256;
+        n = MbmReadInt16(in.at + 2) + MbmLongEscapeBias;
         memcpy(pixel, in.at + 4, 4);
         in.at += 8;
       } else {

@@ -1,6 +1,7 @@
 // The four MB stream decoders behind MbmImage::Load. Each is entered with width, height and
-// bitsPerPixel set and both buffers null; it stores each buffer in the image as soon as it has it, so
-// that Load's Release cleans up after any failure. STREAM is the blob from offset 12, LENGTH bytes.
+// bitsPerPixel set, a compression that the kind accepts, and both buffers null; it stores each buffer
+// in the image as soon as it has it, so that Load's Release cleans up after any failure. STREAM is
+// the blob behind the header, LENGTH bytes.
 #pragma once
 #include "image/MbmImage.h"
 

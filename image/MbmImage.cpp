@@ -1,13 +1,4 @@
-// MbmImage: construction, release and the MB container.
-//
-// MB header (12 bytes, little-endian, unaligned):
-//   0  2  magic "MB"
-//   2  4  width, signed, not negative
-//   6  4  height, signed, not negative
-//  10  1  kind: 0, 1 -> 1 bit (0 with a 2-entry palette); 2, 3 -> 8 bits (2 with a 256-entry
-//         palette); 4 -> 24 bits; 5 -> 32 bits
-//  11  1  compression, 0 always raw (MbmDecoders.cpp has the streams)
-//  12     the stream, up to where its decoder has produced the last pixel
+// MbmImage: construction, release and the MB container (image/MbmFormat.h).
 #include "image/MbmImage.h"
 
 #include "image/MbmDecoders.h"
@@ -30,24 +21,22 @@ void MbmImage::Release() {
 MbmResult MbmImage::Load(const unsigned char* blob, size_t length) {
   if (!blob) return MbmNoInput;
   // A blob that is not ours leaves the image as it was: the caller may still be drawing it.
-  if (length < 2 || blob[0] != 'M' || blob[1] != 'B') return MbmBadMagic;
+  if (!MbmHasMagic(blob, length)) return MbmBadMagic;
   Release();
-  const size_t headerSize = 12;
-  if (length < headerSize) return MbmBadStream;
+  MbmHeader header;
+  if (!MbmReadHeader(blob, length, &header)) return MbmBadStream;
 
-  int newWidth = MbmReadInt32(blob + 2);
-  int newHeight = MbmReadInt32(blob + 6);
-  if (newWidth < 0 || newHeight < 0) return MbmBadSize;
-  int kind = blob[10];
-  int compression = blob[11];
+  if (header.width < 0 || header.height < 0) return MbmBadSize;
+  const int kind = header.kind, compression = header.compression;
   int depth = MbmKindDepth(kind);
   if (depth == 0) return MbmBadKind;
-  width = newWidth;
-  height = newHeight;
+  if (compression > MbmLastCompression(kind)) return MbmBadCompression;
+  width = header.width;
+  height = header.height;
   bitsPerPixel = depth;
 
-  const unsigned char* stream = blob + headerSize;
-  size_t streamLength = length - headerSize;
+  const unsigned char* stream = blob + MbmHeaderSize;
+  size_t streamLength = length - MbmHeaderSize;
   MbmResult result;
   switch (depth) {
     case 1: result = DecodeMono(*this, stream, streamLength, kind, compression); break;

@@ -8,8 +8,9 @@
 // Pictures that fit in 32 bits but need more than this are loaded for real by Load; here they
 // would only trip the fuzzer's memory limit, so they are left out.
 static bool TooLargeToTry(const uint8_t* blob, size_t size) {
-  if (size < 12) return false;
-  const int width = MbmReadInt32(blob + 2), height = MbmReadInt32(blob + 6), depth = MbmKindDepth(blob[10]);
+  MbmHeader header;
+  if (!MbmReadHeader(blob, size, &header)) return false;
+  const int width = header.width, height = header.height, depth = MbmKindDepth(header.kind);
   if (width < 0 || height < 0 || depth == 0) return false;
   // What Load refuses untried costs nothing; what it would allocate beyond 16 MB is skipped.
   if (MbmPackedDibBytes(width, height, depth) < 0) return false;

@@ -75,26 +75,26 @@ MbmEncodeResult EncodeIndexedRuns(const unsigned char* pixels, long long total, 
   // Per scheme: the shortest and longest run, and the first value that only a run can code.
   const long long minRun[] = {0, 1, 4, 3, 4};
   const long long maxRun[] = {0, 256, 259, 130, 65795};
-  const int firstRunOnly[] = {0, 0, 0xFF, 0x80, 0xFE};
+  const int firstRunOnly[] = {0, 0, MbmRunToken, MbmShortRunToken, MbmLongRunToken};
   auto emitRun = [&](int value, long long n) {
     switch (scheme) {
       case 1:
         out.push_back(static_cast<unsigned char>(n - 1));
         break;
       case 2:
-        out.push_back(0xFF);
-        out.push_back(static_cast<unsigned char>(n - 4));
+        out.push_back(MbmRunToken);
+        out.push_back(static_cast<unsigned char>(n - MbmRunBias));
         break;
       case 3:
-        out.push_back(static_cast<unsigned char>(n + 125));
+        out.push_back(static_cast<unsigned char>(n + MbmShortRunBias));
         break;
       default:
-        if (n < 260) {
-          out.push_back(0xFF);
-          out.push_back(static_cast<unsigned char>(n - 4));
+        if (n < MbmLongRunBias) {
+          out.push_back(MbmRunToken);
+          out.push_back(static_cast<unsigned char>(n - MbmRunBias));
         } else {
-          out.push_back(0xFE);
-          Put16(out, static_cast<int>(n - 260));
+          out.push_back(MbmLongRunToken);
+          Put16(out, static_cast<int>(n - MbmLongRunBias));
         }
         break;
     }
@@ -135,7 +135,7 @@ MbmEncodeResult EncodeColourRuns(const unsigned char* pixels, long long total, s
 
 MbmEncodeResult EncodeEscapes(const unsigned char* pixels, long long total, Bytes& out, long long* badPixel) {
   bool ok = ForEachRun(pixels, total, 4, [&](long long start, const unsigned char* at, long long length) {
-    const bool literal = at[0] != 0xFF || at[1] == 0x00;
+    const bool literal = at[0] != MbmEscapeToken || at[1] == MbmEscapedLiteral;
     if (length == 1) {
       if (!literal) {
         if (badPixel) *badPixel = start;
@@ -145,10 +145,10 @@ MbmEncodeResult EncodeEscapes(const unsigned char* pixels, long long total, Byte
       return true;
     }
     SplitRun(length, 2, 65791, [&](long long n) {
-      out.push_back(0xFF);
-      if (n >= 256) {
-        out.push_back(0x01);
-        Put16(out, static_cast<int>(n - 256));
+      out.push_back(MbmEscapeToken);
+      if (n >= MbmLongEscapeBias) {
+        out.push_back(MbmLongEscape);
+        Put16(out, static_cast<int>(n - MbmLongEscapeBias));
         PutBytes(out, at, 4);
       } else {
         out.push_back(static_cast<unsigned char>(n));
@@ -162,17 +162,11 @@ MbmEncodeResult EncodeEscapes(const unsigned char* pixels, long long total, Byte
 
 }  // namespace
 
-int MbmLastCompression(int kind) {
-  static const int last[] = {1, 1, 4, 1, 1, 2};
-  return kind >= 0 && kind <= 5 ? last[kind] : -1;
-}
-
 MbmEncodeResult EncodeMbm(const MbmImage& image, int kind, int compression, Bytes& blob, long long* badPixel) {
   if (MbmKindDepth(kind) == 0 || image.bitsPerPixel != MbmKindDepth(kind) || image.width < 0 || image.height < 0 ||
       !image.pixels)
     return EncodeWrongKind;
-  const bool hasPalette = kind == 0 || kind == 2;
-  if (hasPalette != (image.palette != nullptr)) return EncodeWrongKind;
+  if (MbmKindHasPalette(kind) != (image.palette != nullptr)) return EncodeWrongKind;
   if (compression < 0 || compression > MbmLastCompression(kind)) return EncodeBadCompression;
 
   Bytes out;
@@ -184,17 +178,18 @@ MbmEncodeResult EncodeMbm(const MbmImage& image, int kind, int compression, Byte
   out.push_back(static_cast<unsigned char>(compression));
 
   const long long total = static_cast<long long>(image.width) * image.height;
-  if (kind == 0) PutBytes(out, image.palette, 8);
-  if (kind == 2 && compression == 0) PutBytes(out, image.palette, 1024);
-  if (kind == 2 && compression > 0) {
+  if (MbmPaletteIsCounted(kind, compression)) {
     // Entries after the listed ones load as zero, so the list can stop at the last non-zero one.
-    int count = 256;
+    int count = MbmFullPaletteEntries;
     static const MbmColour zero = {0, 0, 0, 0};
     while (count > 1 && image.palette[count - 1] == zero) --count;
     Put16(out, count);
-    PutBytes(out, image.palette, 4 * static_cast<size_t>(count));
+    PutBytes(out, image.palette, MbmPaletteEntryBytes * static_cast<size_t>(count));
+  } else if (MbmKindHasPalette(kind)) {
+    PutBytes(out, image.palette, MbmKindPaletteEntries(kind) * MbmPaletteEntryBytes);
   }
-  if (kind == 3 && compression == 0) out.insert(out.end(), 1024, 0);
+  // Raw greys carry a whole palette block, which the decoder skips.
+  if (kind == 3 && compression == 0) out.insert(out.end(), MbmFullPaletteEntries * MbmPaletteEntryBytes, 0);
 
   MbmEncodeResult result = EncodeOk;
   if (compression == 0) {

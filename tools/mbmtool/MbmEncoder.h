@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "image/MbmFormat.h"
 #include "image/MbmImage.h"
 
 enum MbmEncodeResult : int {
@@ -11,9 +12,6 @@ enum MbmEncodeResult : int {
   EncodeBadCompression = 2,    // the kind does not accept the compression
   EncodeUnrepresentable = 3,   // a pixel that the scheme cannot code (see EncodeMbm)
 };
-
-// The compressions that KIND accepts are 0 to MbmLastCompression(KIND); -1 for an unknown kind.
-int MbmLastCompression(int kind);
 
 // Encodes IMAGE as an MB blob of KIND and COMPRESSION into BLOB. Kinds 0 and 2 need an image with
 // a palette (1 and 8 bits), kinds 1 and 3 one without; 4 and 5 need 24 and 32 bits. Some schemes
@@ -24,7 +22,7 @@ int MbmLastCompression(int kind);
 MbmEncodeResult EncodeMbm(const MbmImage& image, int kind, int compression, std::vector<unsigned char>& blob,
                           long long* badPixel = nullptr);
 
-// The smallest blob among the compressions that KIND accepts (the lowest number on a tie); the
+// The smallest blob among the compressions that KIND accepts (MbmLastCompression; the lowest number on a tie); the
 // compression chosen goes to *COMPRESSION.
 MbmEncodeResult EncodeMbmSmallest(const MbmImage& image, int kind, std::vector<unsigned char>& blob,
                                   int* compression);

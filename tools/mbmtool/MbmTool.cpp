@@ -197,24 +197,22 @@ int Info(int argc, char** argv) {
   if (!ReadFile(in, blob, why)) return Fail(in, why);
   const unsigned char* b = blob.data();
   printf("file: %s, %zu bytes\n", in.c_str(), blob.size());
-  if (blob.size() >= 2) printf("magic: %02X %02X%s\n", b[0], b[1], b[0] == 'M' && b[1] == 'B' ? " (MB)" : "");
-  if (blob.size() >= 12) {
-    int kind = b[10], compression = b[11];
-    printf("width: %d\nheight: %d\nkind: %d\ncompression: %d\n", MbmReadInt32(b + 2), MbmReadInt32(b + 6), kind,
-           compression);
-    const bool accepted = compression <= MbmLastCompression(kind);
-    if (!accepted) {
+  if (blob.size() >= 2) printf("magic: %02X %02X%s\n", b[0], b[1], MbmHasMagic(b, blob.size()) ? " (MB)" : "");
+  MbmHeader header;
+  if (MbmReadHeader(b, blob.size(), &header)) {
+    const int kind = header.kind, compression = header.compression;
+    printf("width: %d\nheight: %d\nkind: %d\ncompression: %d\n", header.width, header.height, kind, compression);
+    const int entries = MbmKindPaletteEntries(kind);
+    if (compression > MbmLastCompression(kind)) {
       printf("palette: -\n");
-    } else if (kind == 0) {
-      printf("palette: 2 entries\n");
-    } else if (kind == 2 && compression == 0) {
-      printf("palette: 256 entries\n");
-    } else if (kind == 2 && blob.size() >= 14) {
-      printf("palette: %d entries listed of 256\n", b[12] | b[13] << 8);
-    } else if (kind == 2) {
-      printf("palette: count missing\n");
-    } else {
+    } else if (!MbmKindHasPalette(kind)) {
       printf("palette: none\n");
+    } else if (!MbmPaletteIsCounted(kind, compression)) {
+      printf("palette: %d entries\n", entries);
+    } else if (blob.size() >= MbmHeaderSize + 2) {
+      printf("palette: %d entries listed of %d\n", MbmReadInt16(b + MbmHeaderSize), entries);
+    } else {
+      printf("palette: count missing\n");
     }
   }
   MbmImage image;

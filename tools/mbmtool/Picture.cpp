@@ -73,15 +73,16 @@ int PictureToImage(const unsigned char* rgba, int width, int height, int kind, M
   const size_t stride = static_cast<size_t>(MbmRowBytes(width, image.bitsPerPixel));
   const size_t bytes = stride * static_cast<size_t>(height);
   image.pixels = Allocate<unsigned char>(bytes);
-  if (kind == 0 || kind == 2) image.palette = Allocate<MbmColour>(kind == 0 ? 2 : 256);
-  if (!image.pixels || ((kind == 0 || kind == 2) && !image.palette)) {
+  const int entries = MbmKindPaletteEntries(kind);
+  if (entries > 0) image.palette = Allocate<MbmColour>(entries);
+  if (!image.pixels || (entries > 0 && !image.palette)) {
     image.Release();
     why = "out of memory";
     return -1;
   }
   memset(image.pixels, 0, bytes);
   if (image.palette) {
-    memset(image.palette, 0, (kind == 0 ? 2 : 256) * sizeof(MbmColour));
+    memset(image.palette, 0, static_cast<size_t>(entries) * sizeof(MbmColour));
     for (size_t i = 0; i < count; ++i) image.palette[i] = ColourOf(distinct[i]);
   }
 
