@@ -29,6 +29,9 @@ void LoadLogo(MbmImage& logo) {
   logo.Load(blob, SizeofResource(module, found));
 }
 
+// The logo sits centred near the top of the box, this many pixels below the edge of its client area.
+const int kLogoTop = 7;
+
 void PaintLogo(HWND dialog, MbmImage& logo) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(dialog, &paint);
@@ -43,7 +46,7 @@ void PaintLogo(HWND dialog, MbmImage& logo) {
       HGDIOBJ kept = SelectObject(memory, bitmap);
       RECT client;
       GetClientRect(dialog, &client);
-      BitBlt(dc, (client.right - logo.width) / 2, 7, logo.width, logo.height, memory, 0, 0, SRCCOPY);
+      BitBlt(dc, (client.right - logo.width) / 2, kLogoTop, logo.width, logo.height, memory, 0, 0, SRCCOPY);
       SelectObject(memory, kept);
       DeleteDC(memory);
     }

@@ -1,9 +1,9 @@
-// The configure mode's about box: dialog 2003 with the product logo.
+// The configure mode's about box: dialog IDD_ABOUT with the product logo.
 #pragma once
 #include <windows.h>
 
 // Called before the dialog is shown; the dialog is shown only when it answers nonzero.
 BOOL PrepareAboutDialog(HINSTANCE instance);
 
-// The procedure of dialog 2003. It ends the dialog with 1 on every command and on WM_CLOSE.
+// The dialog's procedure. It ends the dialog with 1 on every command and on WM_CLOSE.
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
