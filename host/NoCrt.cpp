@@ -1,5 +1,7 @@
 // Dormalux.scr has no C runtime: SaverEntry is the process entry, and these few routines, which the
-// compiler calls for block copies and fills, come from here instead of a runtime library.
+// compiler calls for block copies and fills, come from here instead of a runtime library. They are
+// exactly the ones that the program links: a new need shows as a link error, not as a routine that
+// nothing runs.
 //
 // Long blocks go to the processor's string instructions, which current processors run at close to
 // the speed of memory; their start-up costs more than a short block, which is moved four bytes at a
@@ -36,21 +38,6 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void* memcpy(void*
     Put(d + n - 4, Get(s + n - 4));
   } else {
     while (n--) *d++ = *s++;
-  }
-  return to;
-}
-
-// Overlapping blocks: forwards when the target lies below the source, else backwards, with the
-// direction flag set for the copy and cleared again, as the system expects it.
-void* memmove(void* to, const void* from, size_t n) {
-  unsigned char* d = static_cast<unsigned char*>(to);
-  const unsigned char* s = static_cast<const unsigned char*>(from);
-  if (d <= s || d >= s + n) {
-    __asm__ volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
-  } else {
-    d += n - 1;
-    s += n - 1;
-    __asm__ volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
   }
   return to;
 }

@@ -1,13 +1,11 @@
 // The program's own copy and fill routines (host/NoCrt.cpp), under names of their own so that they
-// sit beside the C runtime's: every length through each of their paths, any alignment, and overlaps
-// in both directions, against a byte-by-byte copy, with the bytes around the target untouched.
+// sit beside the C runtime's: every length through each of their paths and any alignment, against a
+// byte-by-byte copy, with the bytes around the target untouched.
 #define memcpy NoCrtMemcpy
-#define memmove NoCrtMemmove
 #define memset NoCrtMemset
 #define atexit NoCrtAtexit
 #include "host/NoCrt.cpp"
 #undef memcpy
-#undef memmove
 #undef memset
 #undef atexit
 
@@ -26,12 +24,6 @@ Bytes Pattern(size_t n, unsigned seed) {
   Bytes bytes(n);
   for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>(i * 131 + seed * 7 + (i >> 8));
   return bytes;
-}
-
-bool DirectionFlagSet() {
-  unsigned long flags;
-  __asm__ volatile("pushf\n\tpop %0" : "=r"(flags));
-  return (flags & 0x400) != 0;
 }
 
 TEST(NoCrt, MemcpyCopiesExactlyTheBlockAtAnyAlignment) {
@@ -57,22 +49,6 @@ TEST(NoCrt, MemsetFillsExactlyTheBlockWithTheValuesLowByte) {
         EXPECT_EQ(NoCrtMemset(&target[kGuard + to], value, n), &target[kGuard + to]);
         ASSERT_EQ(target, expected) << n << " bytes of " << value << " at offset " << to;
       }
-    }
-  }
-}
-
-TEST(NoCrt, MemmoveCopiesOverlappingBlocksInBothDirections) {
-  for (size_t n : kLengths) {
-    for (long shift : {-300L, -17L, -4L, -1L, 0L, 1L, 3L, 4L, 17L, 300L}) {
-      Bytes buffer = Pattern(n + 2 * 320, static_cast<unsigned>(n + 1));
-      const size_t from = 320;
-      const size_t to = static_cast<size_t>(static_cast<long>(from) + shift);
-      Bytes expected = buffer;
-      const Bytes block(buffer.begin() + static_cast<long>(from), buffer.begin() + static_cast<long>(from + n));
-      for (size_t i = 0; i < n; ++i) expected[to + i] = block[i];
-      EXPECT_EQ(NoCrtMemmove(&buffer[to], &buffer[from], n), &buffer[to]);
-      ASSERT_EQ(buffer, expected) << n << " bytes moved by " << shift;
-      ASSERT_FALSE(DirectionFlagSet()) << "the direction flag is cleared again";
     }
   }
 }
