@@ -40,6 +40,8 @@ inline void ApplyToColour(unsigned char* colour, int operation, int a, int b, bo
           palette ? PaletteGrey(colour[0], colour[1]) : PixelGrey(colour[0], colour[1], colour[2]);
       break;
     default:
+      // Invert, and every number that names no operation (3 among them): an unknown number still
+      // changes the colours the same way on every image, rather than being refused.
       colour[0] = static_cast<unsigned char>(255 - colour[0]);
       colour[1] = static_cast<unsigned char>(255 - colour[1]);
       colour[2] = static_cast<unsigned char>(255 - colour[2]);

@@ -33,6 +33,9 @@ enum : int {
   MbmBadStream = 6,
 };
 
+// The numbers are fixed: callers pass them as plain integers. 3 is not an operation of its own; it
+// and every other number outside this list act as Invert on a colour (and do nothing to the pixel
+// values of an image without a palette).
 enum ColourOp : int {
   SwapChannels = 0,
   AverageChannels = 1,
