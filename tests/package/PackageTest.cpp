@@ -120,8 +120,8 @@ std::string Exported(const std::string& root) {
 }
 
 // What an uninstall must have taken away: the file, its entry, the package that Windows Installer
-// keeps, and every mention of the program or its product code in the registry.
-void ExpectNothingLeft(const std::string& productCode) {
+// keeps, and every mention of the program or of these product codes in the registry.
+void ExpectNothingLeft(const std::vector<std::string>& productCodes) {
   EXPECT_FALSE(fs::exists(InstalledPath())) << InstalledPath();
   EXPECT_TRUE(Entries("32").empty()) << "an entry is left in the list of installed programs";
   std::error_code error;
@@ -132,12 +132,16 @@ void ExpectNothingLeft(const std::string& productCode) {
     if (f.path().parent_path().filename() == "Installer")
       EXPECT_NE(f.path().extension(), ".msi") << "left behind: " << f.path();
   }
-  std::string code = productCode.substr(1, 36);
+  std::vector<std::string> words = {"DORMALUX"};
+  for (const std::string& code : productCodes) {
+    words.push_back(code.substr(1, 36));
+    words.push_back(Packed(code));
+  }
   for (const char* root : {"HKLM", "HKCU"}) {
     std::string registry = Exported(root);
     ASSERT_NE(registry.find("\\MICROSOFT\\WINDOWS\\CURRENTVERSION"), std::string::npos)
         << "the export of " << root << " is not the registry";
-    for (const std::string& word : {std::string("DORMALUX"), code, Packed(code)})
+    for (const std::string& word : words)
       EXPECT_EQ(registry.find(word), std::string::npos) << root << " still names " << word;
   }
 }
@@ -207,11 +211,15 @@ TEST_F(Package, InstallsIntoTheSystemFolderRunsAndUninstallsSilently) {
   EXPECT_NE(entry.values.count("SystemComponent") ? entry.values.at("SystemComponent") : "", "0x1")
       << "hidden from the list of installed programs";
   if (Win64()) EXPECT_TRUE(Entries("64").empty()) << "a 32-bit package's entry in the 64-bit view";
+  // What the uninstall must take away again is there now, in the form that is looked for.
+  std::string registry = Exported("HKLM");
+  EXPECT_NE(registry.find(Packed(code.substr(1, 36))), std::string::npos) << "no packed product code";
+  EXPECT_NE(registry.find("DORMALUX"), std::string::npos);
 
   ExpectSaverRunsFromSystemFolder();
 
   ASSERT_EQ(Msiexec("/x", package), 0);
-  ExpectNothingLeft(code);
+  ExpectNothingLeft({code});
 }
 
 TEST_F(Package, UpgradesAnOlderVersionInPlace) {
@@ -219,17 +227,19 @@ TEST_F(Package, UpgradesAnOlderVersionInPlace) {
   std::vector<Entry> entries = Entries("32");
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].values["DisplayVersion"], kOlderVersion);
-  EXPECT_TRUE(Slurp(InstalledPath()) == Slurp(e2e::OutputDir() + "/older/Dormalux.scr"));
+  EXPECT_TRUE(Slurp(InstalledPath()) == Slurp(e2e::OutputDir() + "/older/Dormalux.scr"))
+      << "not the older Dormalux.scr in " << SystemFolder();
 
   ASSERT_EQ(Msiexec("/i", PackagePath(kVersion)), 0);
   entries = Entries("32");
   ASSERT_EQ(entries.size(), 1u) << "entries named Dormalux after the upgrade";
   EXPECT_EQ(entries[0].values["DisplayVersion"], kVersion);
   EXPECT_NE(entries[0].key.find(ProductCode(PackagePath(kVersion))), std::string::npos);
-  EXPECT_TRUE(Slurp(InstalledPath()) == Slurp(e2e::ScrPath())) << "not the newer Dormalux.scr";
+  EXPECT_TRUE(Slurp(InstalledPath()) == Slurp(e2e::ScrPath()))
+      << "not the newer Dormalux.scr in " << SystemFolder();
 
   ASSERT_EQ(Msiexec("/x", PackagePath(kVersion)), 0);
-  ExpectNothingLeft(ProductCode(PackagePath(kOlderVersion)));
+  ExpectNothingLeft({ProductCode(PackagePath(kOlderVersion)), ProductCode(PackagePath(kVersion))});
 }
 
 }  // namespace
