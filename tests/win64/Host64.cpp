@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
   } else {
     return Usage();
   }
-  if (mode != "run" && !window) return Usage();
+  if (mode != "run" && !window) {
+    printf("cannot make the host's window: error %lu\n", GetLastError());
+    return 2;
+  }
 
   std::string path = SaverPath();
   printf("host %d-bit\nsaver %s\nwindow %s\n", static_cast<int>(sizeof(void*) * 8), path.c_str(),
