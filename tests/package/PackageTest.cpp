@@ -39,6 +39,9 @@ bool Win64() {
 std::string SystemFolder() { return Win64() ? "syswow64" : "system32"; }
 std::string WindowsDir() { return std::string(std::getenv("WINEPREFIX")) + "/drive_c/windows"; }
 std::string InstalledPath() { return WindowsDir() + "/" + SystemFolder() + "/Dormalux.scr"; }
+// Windows Installer and reg.exe as the system runs them: 64-bit programs on 64-bit Windows. Debian's
+// "wine" starts them as 32-bit programs; its 64-bit loader is not on the PATH.
+std::string SystemWine() { return Win64() ? "/usr/lib/wine/wine64" : "wine"; }
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,7 +62,7 @@ bool BuildPackage(const std::string& scr, const std::string& version) {
 }
 
 int Msiexec(const std::string& action, const std::string& package) {
-  return e2e::Run({"wine", "msiexec", action, e2e::WindowsPath(package), "/qn"}, 120000).status;
+  return e2e::Run({SystemWine(), "msiexec", action, e2e::WindowsPath(package), "/qn"}, 120000).status;
 }
 
 std::string ProductCode(const std::string& package) {
@@ -90,7 +93,7 @@ struct Entry {
 // The entries of the list of installed programs whose DisplayName is Dormalux, in one view of the
 // registry ("32" or "64"). A program that the list shows has no SystemComponent of 1.
 std::vector<Entry> Entries(const std::string& view) {
-  e2e::CommandResult r = e2e::Run({"wine", "reg", "query", kUninstall, "/s", "/reg:" + view});
+  e2e::CommandResult r = e2e::Run({SystemWine(), "reg", "query", kUninstall, "/s", "/reg:" + view});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   std::vector<Entry> all;
   std::istringstream lines(r.out);
@@ -112,7 +115,7 @@ std::vector<Entry> Entries(const std::string& view) {
 
 std::string Exported(const std::string& root) {
   const std::string file = e2e::OutputDir() + "/exported.reg";
-  EXPECT_EQ(e2e::Run({"wine", "reg", "export", root, e2e::WindowsPath(file), "/y"}).status, 0);
+  EXPECT_EQ(e2e::Run({SystemWine(), "reg", "export", root, e2e::WindowsPath(file), "/y"}).status, 0);
   std::string text;
   for (char c : Slurp(file))
     if (c) text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
