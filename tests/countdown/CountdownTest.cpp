@@ -2,6 +2,7 @@
 // draws, the failure line, and the power request itself.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,8 @@ struct OriginCase {
   POINT clientOnScreen, origin;
 };
 
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
+
 class TextOrigin : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(TextOrigin, IsTheWindowsPointAtTheScreenOrigin) {
@@ -301,6 +304,8 @@ struct PlacedCase {
   int x, y, width, height;
   int lineX, lineY;
 };
+
+void PrintTo(const PlacedCase& c, std::ostream* os) { *os << c.name; }
 
 class PlacedWindow : public CountdownTest, public ::testing::WithParamInterface<PlacedCase> {};
 

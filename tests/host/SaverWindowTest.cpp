@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,8 @@ struct OrphanCase {
   int quits;
   int ticks;
 };
+
+void PrintTo(const OrphanCase& c, std::ostream* os) { *os << c.name; }
 
 class OrphanTick : public RoutingTest, public ::testing::WithParamInterface<OrphanCase> {};
 
