@@ -14,3 +14,7 @@ extern CountdownStateRecord CountdownState;
 
 LRESULT HibernateSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 bool HibernateNow();
+// Where the full-screen window's lines start, in client pixels, for a client area whose top-left
+// corner is at clientOnScreen: the point at screen (0, 0), or the window's own corner when the
+// window starts right of or below it.
+POINT CountdownTextOrigin(POINT clientOnScreen);

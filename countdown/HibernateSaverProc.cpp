@@ -29,21 +29,34 @@ static void Tick(HWND window) {
   InvalidateRect(window, nullptr, FALSE);
 }
 
+POINT CountdownTextOrigin(POINT clientOnScreen) {
+  POINT origin = {clientOnScreen.x < 0 ? -clientOnScreen.x : 0,
+                  clientOnScreen.y < 0 ? -clientOnScreen.y : 0};
+  return origin;
+}
+
 static void PaintCountdown(HWND window) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   if (!dc) return;
+  // On several monitors the full-screen window covers them all, and its corner may lie on none;
+  // screen (0, 0) is always the primary monitor's corner, where the user looks.
+  POINT origin = {0, 0};
+  if (!SaverState.isPreview) {
+    ClientToScreen(window, &origin);
+    origin = CountdownTextOrigin(origin);
+  }
   SetTextColor(dc, RGB(255, 255, 255));
   SetBkColor(dc, RGB(0, 0, 0));
   char line[64];
   int length = wsprintfA(line, "Hibernating in %d seconds...  ", CountdownState.secondsLeft);
   if (CountdownState.secondsLeft == 1) line[length - 6] = '.';  // "1 second....  ", same width
-  TextOutA(dc, 0, 0, line, length);
+  TextOutA(dc, origin.x, origin.y, line, length);
   if (CountdownState.hibernateFailed) {
     // Unmeasured, the line goes to the top rather than to an undefined height.
     SIZE extent = {0, 0};
     GetTextExtentPoint32A(dc, line, length, &extent);
-    TextOutA(dc, 0, extent.cy, kFailedLine, sizeof kFailedLine - 1);
+    TextOutA(dc, origin.x, origin.y + extent.cy, kFailedLine, sizeof kFailedLine - 1);
   }
   EndPaint(window, &paint);
 }

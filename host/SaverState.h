@@ -18,6 +18,7 @@ struct SaverStateRecord {
   BOOL isPreview = FALSE;            // running as a child of the Display control panel's monitor picture
   BOOL isClosing = FALSE;            // the close was granted; holds the verification answer unchanged
   BOOL isVerifying = FALSE;          // a password dialog is up, nested in WM_CLOSE
+  BOOL isQuitPosted = FALSE;         // the host has posted the quit message that ends the loop
   HMODULE passwordModule = nullptr;
   VerifyPasswordFn verifyPassword = nullptr;  // null when no password is in force
   UINT autoplayMessage = 0;          // "QueryCancelAutoPlay", 0 when not registered

@@ -82,6 +82,13 @@ static void RestoreInputContext(HWND window) {
     SaverState.associateContext(window, SaverState.savedInputContext);
 }
 
+// Once: the window's end may be seen more than once (WM_DESTROY, then WM_NCDESTROY).
+static void PostQuit() {
+  if (SaverState.isQuitPosted) return;
+  SaverState.isQuitPosted = TRUE;
+  PostQuitMessage(0);
+}
+
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
@@ -93,7 +100,11 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       RestoreInputContext(window);
       // The loop must end whatever the saver procedure does; its own quit message, which
       // follows, then finds the loop already over.
-      PostQuitMessage(0);
+      PostQuit();
+      break;
+    case WM_NCDESTROY:
+      // A preview whose host process is ended is destroyed with no WM_DESTROY before this.
+      PostQuit();
       break;
     case WM_SETTEXT:
       return 0;  // the title is how a second saver finds this one: it never changes
@@ -123,6 +134,11 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       break;
     case WM_TIMER:
       if (SaverState.isClosing) return 0;
+      // A host that has gone may leave its preview behind, parentless: it ends with the host.
+      if (SaverState.isPreview && !IsWindow(GetParent(window))) {
+        PostQuit();
+        return 0;
+      }
       // The saver runs while the machine is idle: whatever else is waiting to run goes first.
       Sleep(0);
       break;

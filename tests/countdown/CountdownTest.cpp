@@ -2,6 +2,7 @@
 // draws, the failure line, and the power request itself.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,98 @@ TEST_F(CountdownTest, AfterASuccessfulRequestTheCountZeroStaysAlone) {
   auto lines = Paint(window);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "Hibernating in 0 seconds...  ");
+}
+
+// On several monitors the full-screen window covers them all, and its corner may lie on none: the
+// lines start at the point of the window at screen (0, 0), the primary monitor's corner.
+struct OriginCase {
+  const char* name;
+  POINT clientOnScreen, origin;
+};
+
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
+
+class TextOrigin : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(TextOrigin, IsTheWindowsPointAtTheScreenOrigin) {
+  POINT origin = CountdownTextOrigin(GetParam().clientOnScreen);
+  EXPECT_EQ(origin.x, GetParam().origin.x);
+  EXPECT_EQ(origin.y, GetParam().origin.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TextOrigin,
+    ::testing::Values(OriginCase{"OneMonitor", {0, 0}, {0, 0}},
+                      OriginCase{"SecondMonitorLeft", {-1280, 0}, {1280, 0}},
+                      OriginCase{"SecondMonitorAbove", {0, -1024}, {0, 1024}},
+                      OriginCase{"SecondMonitorAboveAndLeft", {-128, -1024}, {128, 1024}},
+                      // No window of the saver starts there; the lines then stay in the window.
+                      OriginCase{"WindowRightOfTheOrigin", {100, 0}, {0, 0}},
+                      OriginCase{"WindowBelowTheOrigin", {-1280, 40}, {1280, 0}}),
+    [](const ::testing::TestParamInfo<OriginCase>& info) { return info.param.name; });
+
+struct PlacedCase {
+  const char* name;
+  bool preview;  // a preview in a parent at (x, y), else a full-screen window there
+  int x, y, width, height;
+  int lineX, lineY;
+};
+
+void PrintTo(const PlacedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacedWindow : public CountdownTest, public ::testing::WithParamInterface<PlacedCase> {};
+
+TEST_P(PlacedWindow, DrawsBothLinesFromTheScreenOriginInFullScreenOnly) {
+  const PlacedCase& c = GetParam();
+  HWND window;
+  if (c.preview) {
+    HWND parent = MakeParentWindow(c.width, c.height);
+    ASSERT_TRUE(SetWindowPos(parent, nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    window = MakePreviewWindow(parent);
+  } else {
+    window = MakeSaverWindow(c.width, c.height);
+    ASSERT_TRUE(SetWindowPos(window, nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+  }
+  ASSERT_TRUE(window);
+  POINT corner = {0, 0};
+  ClientToScreen(window, &corner);
+  ASSERT_EQ(corner.x, c.x);
+  ASSERT_EQ(corner.y, c.y);
+  CountdownState.secondsLeft = 0;
+  CountdownState.hibernateFailed = TRUE;
+  fakeHeight = 23;
+
+  auto lines = Paint(window);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text, "Hibernating in 0 seconds...  ");
+  EXPECT_EQ(lines[0].x, c.lineX);
+  EXPECT_EQ(lines[0].y, c.lineY);
+  EXPECT_EQ(lines[1].text, "Hibernate() failed.");
+  EXPECT_EQ(lines[1].x, c.lineX);
+  EXPECT_EQ(lines[1].y, c.lineY + 23) << "directly beneath the count";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PlacedWindow,
+    ::testing::Values(PlacedCase{"FullScreenOneMonitor", false, 0, 0, 1024, 768, 0, 0},
+                      PlacedCase{"FullScreenSecondLeft", false, -1280, 0, 2304, 1224, 1280, 0},
+                      PlacedCase{"FullScreenSecondAbove", false, -128, -1024, 1280, 1792, 128, 1024},
+                      PlacedCase{"PreviewLeftOfTheOrigin", true, -500, -300, 400, 300, 0, 0}),
+    [](const ::testing::TestParamInfo<PlacedCase>& info) { return info.param.name; });
+
+BOOL WINAPI FailClientToScreen(HWND, POINT*) { return FALSE; }
+
+TEST_F(CountdownTest, AnUnreadableWindowPositionDrawsAtTheWindowsCorner) {
+  HWND window = MakeSaverWindow();
+  UpdateWindow(window);
+  InvalidateRect(window, nullptr, FALSE);
+  HOOK(position, "USER32.dll", ClientToScreen, FailClientToScreen);
+  drawn.clear();
+  FillStackBelow(0x7F);
+  EXPECT_EQ(HibernateSaverProc(window, WM_PAINT, 0, 0), 0);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].x, 0);
+  EXPECT_EQ(drawn[0].y, 0);
 }
 
 // Geometry that the system did not give: a client size that cannot be read counts as width 0, and

@@ -25,11 +25,11 @@ inline const std::vector<TextBitmap>& CountdownLines() {
   return lines;
 }
 
-// The count that the shot shows at (0, 0), exactly as drawn, or nothing when no line matches.
-inline std::optional<int> ReadCount(const Image& shot) {
+// The count that the shot shows at (x, y), exactly as drawn, or nothing when no line matches.
+inline std::optional<int> ReadCount(const Image& shot, int x = 0, int y = 0) {
   const std::vector<TextBitmap>& lines = CountdownLines();
   for (int count = 0; count < static_cast<int>(lines.size()); ++count)
-    if (TextMismatch(shot, 0, 0, lines[count]) == 0) return count;
+    if (TextMismatch(shot, x, y, lines[count]) == 0) return count;
   return std::nullopt;
 }
 

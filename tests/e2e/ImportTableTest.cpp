@@ -33,6 +33,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
       "EndDialog",
       "LoadIconA",
       "GetClientRect",
+      "ClientToScreen",
       "GetDC",
       "ReleaseDC",
       "FindWindowA",

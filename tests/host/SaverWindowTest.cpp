@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,72 @@ TEST_F(RoutingTest, DestroyPostsQuitBeforeTheCountdownSeesIt) {
   ASSERT_TRUE(PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(quitMessage.wParam, 0u);
 }
+
+// A preview whose host process is ended is destroyed without WM_DESTROY: the loop must end all the
+// same, with one quit message whichever way the window goes.
+TEST_F(RoutingTest, DestructionWithoutWmDestroyPostsTheQuitOnce) {
+  HOOK(quit, "USER32.dll", PostQuitMessage, FakePostQuitMessage);
+  quitHook = &quit;
+  HWND window = MakePreviewWindow(MakeParentWindow(200, 150));
+  DrainMessages();
+  destroyEvents.clear();
+  EXPECT_EQ(SendMessageA(window, WM_NCDESTROY, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(window, WM_NCDESTROY, 0, 0), 0);
+  EXPECT_EQ(destroyEvents, std::vector<std::string>{"quit 0"});
+  MSG quitMessage;
+  ASSERT_TRUE(PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quitMessage.wParam, 0u);
+}
+
+// A host that goes may leave its preview without a parent: the next tick ends the loop instead
+// of counting. A full-screen window, which never has a parent, counts on.
+enum class ParentSeen { Alive, Gone, None };
+
+struct OrphanCase {
+  const char* name;
+  bool preview;
+  ParentSeen parent;  // what GetParent gives for the saver window
+  int quits;
+  int ticks;
+};
+
+void PrintTo(const OrphanCase& c, std::ostream* os) { *os << c.name; }
+
+class OrphanTick : public RoutingTest, public ::testing::WithParamInterface<OrphanCase> {};
+
+TEST_P(OrphanTick, EndsAPreviewWhoseParentIsGone) {
+  const OrphanCase& c = GetParam();
+  HWND parent = MakeParentWindow(400, 300);
+  HWND window = c.preview ? MakePreviewWindow(parent) : MakeSaverWindow();
+  ASSERT_TRUE(window);
+  HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  fakeParent = c.parent == ParentSeen::Alive ? parent : c.parent == ParentSeen::Gone ? gone : nullptr;
+  HOOK(getParent, "USER32.dll", GetParent, FakeGetParent);
+  HOOK(quit, "USER32.dll", PostQuitMessage, FakePostQuitMessage);
+  quitHook = &quit;
+  DrainMessages();
+  destroyEvents.clear();
+  LONG before = CountdownState.secondsLeft;
+  probe_.Watch(WM_TIMER);
+
+  EXPECT_EQ(SendMessageA(window, WM_TIMER, 1, 0), 0);
+  EXPECT_EQ(SendMessageA(window, WM_TIMER, 1, 0), 0);
+
+  EXPECT_EQ(destroyEvents.size(), static_cast<size_t>(c.quits)) << "one quit message, or none";
+  EXPECT_EQ(before - CountdownState.secondsLeft, c.ticks);
+  EXPECT_EQ(HookedCalls.sleeps, c.ticks);
+  MSG quitMessage;
+  EXPECT_EQ(PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE), c.quits ? TRUE : FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrphanTick,
+    ::testing::Values(OrphanCase{"PreviewParentGone", kPreview, ParentSeen::Gone, 1, 0},
+                      OrphanCase{"PreviewWithoutParent", kPreview, ParentSeen::None, 1, 0},
+                      OrphanCase{"PreviewParentAlive", kPreview, ParentSeen::Alive, 0, 2},
+                      OrphanCase{"FullScreen", kFull, ParentSeen::None, 0, 2}),
+    [](const ::testing::TestParamInfo<OrphanCase>& row) { return std::string(row.param.name); });
 
 // The input context: IMM32 is only used when the process has it loaded and it has the function.
 const HMODULE kFakeImm = reinterpret_cast<HMODULE>(0x6D000);

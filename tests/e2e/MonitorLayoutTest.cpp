@@ -1,0 +1,93 @@
+// The full-screen saver on the monitors of one layout (WINENV_MONITORS; tests/e2e/CMakeLists.txt
+// runs this program once for each): its window covers the virtual screen, every monitor is black,
+// and the countdown starts at the primary monitor's top-left corner, where the user looks,
+// wherever the virtual screen's corner lies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/harness/Harness.h"
+
+namespace {
+
+const char kClass[] = "WindowsScreenSaverClass";
+const char kTitle[] = "Screen Saver";
+
+struct Rect {
+  int left, top, right, bottom;
+};
+
+// The monitors in X screen coordinates, the primary first, as the Xinerama stand-in reads them.
+std::vector<Rect> XMonitors() {
+  std::vector<Rect> monitors;
+  const char* text = std::getenv("WINENV_MONITORS");
+  if (!text) return monitors;
+  int width, height, x, y, used;
+  while (std::sscanf(text, " %dx%d+%d+%d%n", &width, &height, &x, &y, &used) == 4) {
+    monitors.push_back(Rect{x, y, x + width, y + height});
+    text += used;
+  }
+  return monitors;
+}
+
+TEST(MonitorLayout, CountdownAtThePrimaryMonitorsCornerOverABlackVirtualScreen) {
+  std::vector<Rect> monitors = XMonitors();
+  ASSERT_FALSE(monitors.empty()) << "no layout in WINENV_MONITORS";
+  ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
+  // Windows puts the primary monitor's corner at (0, 0): X coordinates less the primary's corner.
+  const Rect& primary = monitors[0];
+  Rect virtualScreen = primary;
+  for (const Rect& m : monitors) {
+    virtualScreen.left = std::min(virtualScreen.left, m.left);
+    virtualScreen.top = std::min(virtualScreen.top, m.top);
+    virtualScreen.right = std::max(virtualScreen.right, m.right);
+    virtualScreen.bottom = std::max(virtualScreen.bottom, m.bottom);
+  }
+
+  e2e::Background saver = e2e::Start({"/s"});
+  e2e::WindowInfo window = e2e::FindWindow(kClass, kTitle);
+  ASSERT_TRUE(window.found) << "no window of class " << kClass << " titled " << kTitle;
+  // The system's screen is the primary monitor: Wine has the layout.
+  EXPECT_EQ(window.screenWidth, primary.right - primary.left);
+  EXPECT_EQ(window.screenHeight, primary.bottom - primary.top);
+  EXPECT_EQ(window.left, virtualScreen.left - primary.left);
+  EXPECT_EQ(window.top, virtualScreen.top - primary.top);
+  EXPECT_EQ(window.right, virtualScreen.right - primary.left);
+  EXPECT_EQ(window.bottom, virtualScreen.bottom - primary.top);
+  EXPECT_TRUE(window.topmost);
+
+  // The shot is the whole X screen, the virtual screen's pixels from its corner.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  e2e::Image shot = e2e::Screenshot("layout");
+  ASSERT_GT(shot.width, 0) << "screenshot failed";
+  EXPECT_EQ(shot.width, virtualScreen.right - virtualScreen.left);
+  EXPECT_EQ(shot.height, virtualScreen.bottom - virtualScreen.top);
+  const int x = primary.left - virtualScreen.left, y = primary.top - virtualScreen.top;
+  std::optional<int> count = e2e::ReadCount(shot, x, y);
+  ASSERT_TRUE(count) << "no countdown line in white on black at the primary monitor's corner ("
+                     << x << ", " << y << " in " << shot.path << ")";
+  EXPECT_LE(*count, 120);
+  EXPECT_GE(*count, 110) << "the count starts at 120, one tick a second";
+
+  const e2e::TextBitmap& line = e2e::CountdownLines()[static_cast<size_t>(*count)];
+  int lit = 0;
+  for (int sy = 0; sy < shot.height; ++sy)
+    for (int sx = 0; sx < shot.width; ++sx)
+      if ((sx < x || sx >= x + line.width || sy < y || sy >= y + line.height) && !shot.Black(sx, sy))
+        ++lit;
+  EXPECT_EQ(lit, 0) << "pixels outside the line that are not black: " << shot.path;
+
+  ASSERT_TRUE(e2e::Key("space"));
+  ASSERT_TRUE(saver.Wait(10000)) << "a key press did not end the saver";
+  EXPECT_EQ(saver.ExitCode(), 0u);
+}
+
+}  // namespace
