@@ -82,6 +82,10 @@ static void RestoreInputContext(HWND window) {
     SaverState.associateContext(window, SaverState.savedInputContext);
 }
 
+static bool IsPlacementCommand(WPARAM command) {
+  return command == SC_MINIMIZE || command == SC_MAXIMIZE || command == SC_MOVE || command == SC_SIZE;
+}
+
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
@@ -120,6 +124,9 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       if (!SaverState.isPreview &&
           (wParam == SC_SCREENSAVE || wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW))
         return 0;
+      // Nor may another program shrink, move or minimize it out of sight. Windows sets the low
+      // four bits of these for their mouse and keyboard forms.
+      if (!SaverState.isPreview && IsPlacementCommand(wParam & 0xFFF0)) return 0;
       break;
     case WM_TIMER:
       if (SaverState.isClosing) return 0;
