@@ -98,7 +98,7 @@ int Gone(HWND window, DWORD timeout) {
 
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) PostQuitMessage(0);
-  if (message == WM_KEYDOWN) {
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
     printf("key %lu\n", static_cast<unsigned long>(wParam));
     fflush(stdout);
   }
