@@ -88,7 +88,13 @@ BOOL VerifySaverPassword(HWND saverWindow) {
   LRESULT answer = SendMessageA(saverWindow, kPasswordRequest, 0, 0);
   SaverState.isClosing = static_cast<BOOL>(answer);
   SaverState.isVerifying = 0;
-  if (!answer) SetCursor(nullptr);
+  if (!answer) {
+    SetCursor(nullptr);
+    // Activation changes are ignored while the dialog is up, so a program that came forward
+    // meanwhile would keep the keyboard behind the black screen: every key would go to it, and
+    // none would ask for the password again.
+    if (GetForegroundWindow() != saverWindow) SetForegroundWindow(saverWindow);
+  }
   SaverState.lastVerifyTick = GetTickCount();
   return SaverState.isClosing;
 }

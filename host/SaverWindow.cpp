@@ -89,6 +89,10 @@ static void PostQuit() {
   PostQuitMessage(0);
 }
 
+static bool IsPlacementCommand(WPARAM command) {
+  return command == SC_MINIMIZE || command == SC_MAXIMIZE || command == SC_MOVE || command == SC_SIZE;
+}
+
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
@@ -131,6 +135,9 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       if (!SaverState.isPreview &&
           (wParam == SC_SCREENSAVE || wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW))
         return 0;
+      // Nor may another program shrink, move or minimize it out of sight. Windows sets the low
+      // four bits of these for their mouse and keyboard forms.
+      if (!SaverState.isPreview && IsPlacementCommand(wParam & 0xFFF0)) return 0;
       break;
     case WM_TIMER:
       if (SaverState.isClosing) return 0;

@@ -108,6 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"CloseCommandFull", kFull, 0, WM_SYSCOMMAND, SC_CLOSE, D, 1, 0, 0, 0, 0},
         RouteCase{"ScreenSavePreview", kPreview, 0, WM_SYSCOMMAND, SC_SCREENSAVE, D, 1, 0, 0, 0, 0},
         RouteCase{"NextWindowPreview", kPreview, 0, WM_SYSCOMMAND, SC_NEXTWINDOW, D, 1, 0, 0, 0, 0},
+        // Placement commands are refused in full screen in their mouse and keyboard forms too.
+        RouteCase{"MinimizeFull", kFull, 0, WM_SYSCOMMAND, SC_MINIMIZE, 0, 0, 0, 0, 0, 0},
+        RouteCase{"MaximizeFull", kFull, 0, WM_SYSCOMMAND, SC_MAXIMIZE, 0, 0, 0, 0, 0, 0},
+        RouteCase{"MaximizeByCaption", kFull, 0, WM_SYSCOMMAND, SC_MAXIMIZE | HTCAPTION, 0, 0, 0, 0, 0, 0},
+        RouteCase{"MoveFull", kFull, 0, WM_SYSCOMMAND, SC_MOVE, 0, 0, 0, 0, 0, 0},
+        RouteCase{"MoveByCaption", kFull, 0, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0, 0, 0, 0, 0, 0},
+        RouteCase{"SizeFull", kFull, 0, WM_SYSCOMMAND, SC_SIZE, 0, 0, 0, 0, 0, 0},
+        RouteCase{"SizeByCorner", kFull, 0, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, 0, 0, 0, 0, 0, 0},
+        RouteCase{"MoveFullClosing", kFull, 1, WM_SYSCOMMAND, SC_MOVE, 0, 0, 0, 0, 0, 0},
+        RouteCase{"RestoreFull", kFull, 0, WM_SYSCOMMAND, SC_RESTORE, D, 1, 0, 0, 0, 0},
+        RouteCase{"MinimizePreview", kPreview, 0, WM_SYSCOMMAND, SC_MINIMIZE, D, 1, 0, 0, 0, 0},
+        RouteCase{"MaximizePreview", kPreview, 0, WM_SYSCOMMAND, SC_MAXIMIZE, D, 1, 0, 0, 0, 0},
+        RouteCase{"MovePreview", kPreview, 0, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, D, 1, 0, 0, 0, 0},
+        RouteCase{"SizePreview", kPreview, 0, WM_SYSCOMMAND, SC_SIZE, D, 1, 0, 0, 0, 0},
         RouteCase{"TimerFull", kFull, 0, WM_TIMER, 1, 0, 0, 0, 0, 1, 0},
         RouteCase{"TimerOtherId", kFull, 0, WM_TIMER, 99, 0, 0, 0, 0, 1, 0},
         RouteCase{"TimerPreview", kPreview, 0, WM_TIMER, 1, 0, 0, 0, 0, 1, 0},
@@ -655,6 +669,26 @@ TEST_F(RunSaverWindowTest, AnAreaTheSystemDoesNotTellIsEmptyAtTheOrigin) {
     EXPECT_EQ(c.width, 0);
     EXPECT_EQ(c.height, 0);
   }
+}
+
+// A visible area that starts left of and above the primary screen (a second monitor there): the
+// window covers it from its own corner. Under Xvfb the real clip box always starts at (0, 0).
+int WINAPI NegativeCornerClipBox(HDC, RECT* rect) {
+  *rect = RECT{-1280, -10, 1024, 768};
+  return SIMPLEREGION;
+}
+
+TEST_F(RunSaverWindowTest, FullScreenCoversAClipBoxWithANegativeCorner) {
+  HOOK(clip, "GDI32.dll", GetClipBox, NegativeCornerClipBox);
+  {
+    Watchdog watchdog("end of the full-screen saver's loop after a key press");
+    EXPECT_EQ(RunSaverWindow(nullptr), 0);
+  }
+  ASSERT_TRUE(seen.window);
+  EXPECT_EQ(seen.rect.left, -1280);
+  EXPECT_EQ(seen.rect.top, -10);
+  EXPECT_EQ(seen.rect.right, 1024);
+  EXPECT_EQ(seen.rect.bottom, 768);
 }
 
 }  // namespace

@@ -2,18 +2,25 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <vector>
+
 #include "image/MbmImage.h"
 #include "tests/image/MbmTestBlobs.h"
 
 namespace {
+
+// Guard bytes after the pixels: a write one byte too far changes them, and one further leaves the
+// block, where the sanitizers see it.
+const Bytes kGuard = {0xA5, 0xA5, 0xA5, 0xA5};
 
 void Make(MbmImage& image, int width, int height, int depth, const Bytes& pixels, bool withPalette = false) {
   image.Release();
   image.width = width;
   image.height = height;
   image.bitsPerPixel = depth;
-  image.pixels = static_cast<unsigned char*>(MbmAllocate(pixels.size() + 1));
+  image.pixels = static_cast<unsigned char*>(MbmAllocate(pixels.size() + kGuard.size()));
   if (!pixels.empty()) memcpy(image.pixels, pixels.data(), pixels.size());
+  memcpy(image.pixels + pixels.size(), kGuard.data(), kGuard.size());
   if (withPalette) {
     const size_t entries = depth == 1 ? 2 : 256;
     image.palette = static_cast<MbmColour*>(MbmAllocate(entries * sizeof(MbmColour)));
@@ -57,8 +64,16 @@ TEST(ColourOp, OnPixels) {
       {"copy transparency to green", 32, {9, 10, 20, 30}, CopyChannel, 0, 2, {9, 10, 9, 30}},
       {"copy 24-bit green to red", 24, {10, 20, 30}, CopyChannel, 2, 1, {20, 20, 30}},
       {"channel 0 of a 24-bit pixel names no byte", 24, {10, 20, 30}, SwapChannels, 0, 1, {10, 20, 30}},
-      {"channel 4 names no byte", 32, {9, 10, 20, 30}, CopyChannel, 1, 4, {9, 10, 20, 30}},
       {"channel -1 names no byte", 32, {9, 10, 20, 30}, AverageChannels, -1, 1, {9, 10, 20, 30}},
+      // One past the last colour byte is the next pixel's first byte, or past the last pixel.
+      {"channel 4 names no byte", 32, {9, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110}, CopyChannel, 1, 4,
+       {9, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110}},
+      {"channel 4 is no source", 32, {9, 10, 20, 30, 40, 50, 60, 70}, CopyChannel, 4, 2,
+       {9, 10, 20, 30, 40, 50, 60, 70}},
+      {"channel 4 of a 24-bit pixel names no byte", 24, {10, 20, 30, 40, 50, 60, 70, 80, 90}, SwapChannels, 4, 1,
+       {10, 20, 30, 40, 50, 60, 70, 80, 90}},
+      {"channel 4 of 24-bit pixels, averaged", 24, {10, 20, 30, 40, 50, 60}, AverageChannels, 3, 4,
+       {10, 20, 30, 40, 50, 60}},
       {"every pixel is visited", 24, {1, 2, 3, 4, 5, 6}, SwapChannels, 1, 2, {2, 1, 3, 5, 4, 6}},
   };
   for (const PixelCase& c : cases) {
@@ -66,7 +81,9 @@ TEST(ColourOp, OnPixels) {
     MbmImage image;
     Make(image, static_cast<int>(c.before.size()) / (c.depth / 8), 1, c.depth, c.before);
     image.ApplyColourOp(c.operation, c.channelA, c.channelB);
-    EXPECT_EQ(Pixels(image, c.after.size()), c.after);
+    Bytes after = c.after;
+    after.insert(after.end(), kGuard.begin(), kGuard.end());
+    EXPECT_EQ(Pixels(image, after.size()), after) << "every pixel byte and the guard after them";
   }
 }
 
@@ -86,6 +103,9 @@ TEST(ColourOp, OnPaletteEntries) {
       {"swap", {1, 2, 3, 4}, SwapChannels, 0, 3, {4, 2, 3, 1}},
       {"copy", {1, 2, 3, 4}, CopyChannel, 2, 0, {3, 2, 3, 4}},
       {"channel 5 names no byte", {1, 2, 3, 4}, CopyChannel, 2, 5, {1, 2, 3, 4}},
+      // Past the last entry's blue: the next entry's transparency, or past the palette.
+      {"channel 4 names no byte", {1, 2, 3, 4}, CopyChannel, 2, 4, {1, 2, 3, 4}},
+      {"channel 4 is no source", {1, 2, 3, 4}, SwapChannels, 4, 1, {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     for (int depth : {1, 8}) {
@@ -93,11 +113,12 @@ TEST(ColourOp, OnPaletteEntries) {
       MbmImage image;
       Make(image, 8, 1, depth, Bytes(depth, 0x5A), true);
       const int last = depth == 1 ? 1 : 255;
-      MbmColour untouched = image.palette[0];
       image.palette[last] = c.before;
+      const std::vector<MbmColour> before(image.palette, image.palette + last + 1);
       image.ApplyColourOp(c.operation, c.channelA, c.channelB);
       EXPECT_EQ(image.palette[last], c.after);
-      if (c.after == c.before) EXPECT_EQ(image.palette[0], untouched);
+      // An operation that changes nothing leaves every byte of the palette as it was.
+      if (c.after == c.before) EXPECT_EQ(std::vector<MbmColour>(image.palette, image.palette + last + 1), before);
       EXPECT_EQ(Pixels(image, static_cast<size_t>(depth)), Bytes(depth, 0x5A)) << "pixel bytes stay";
     }
   }

@@ -142,6 +142,7 @@ public:
   ~ParentWindow();
   uint32_t hwnd() const { return hwnd_; }
   bool Destroy();  // posts WM_CLOSE; true once the window has gone
+  std::string Out() { return probe_.Out(); }  // what probe.exe printed: "hwnd N", then "key VK" lines
 private:
   Background probe_;
   uint32_t hwnd_ = 0;

@@ -10,7 +10,7 @@
 //   probe parent W H [foreground]
 //                                make a top-level window with a client area of W x H (and bring
 //                                it to the foreground), print "hwnd N", and run until that window
-//                                is destroyed
+//                                is destroyed; print "key VK" for each key pressed in it
 //   probe close HWND             post WM_CLOSE to HWND (a probe parent then destroys itself)
 //   probe post HWND MSG WPARAM LPARAM
 //   probe kill CLASS TITLE       end the process that owns that top-level window
@@ -98,6 +98,10 @@ int Gone(HWND window, DWORD timeout) {
 
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) PostQuitMessage(0);
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+    printf("key %lu\n", static_cast<unsigned long>(wParam));
+    fflush(stdout);
+  }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 

@@ -18,12 +18,23 @@ HCURSOR WINAPI RecordingSetCursor(HCURSOR cursor) {
   return nullptr;
 }
 
+// The foreground window as the fakes tell it, and every window brought to the foreground.
+HWND foregroundNow;
+std::vector<HWND> broughtForward;
+HWND WINAPI FakeGetForegroundWindow() { return foregroundNow; }
+BOOL WINAPI RecordingSetForegroundWindow(HWND window) {
+  broughtForward.push_back(window);
+  foregroundNow = window;
+  return TRUE;
+}
+
 // The saver window's stand-in: answers the verification request as the test says, and lets the
-// clock run on while its "dialog" is up.
+// clock run on, and another window come forward, while its "dialog" is up.
 struct Request {
   int count = 0;
   LRESULT answer = 0;
   DWORD clockAtEnd = 0;
+  HWND foregroundAtEnd = nullptr;
   BOOL verifyingSeen = 0;
   WPARAM wParam = 1;
   LPARAM lParam = 1;
@@ -50,6 +61,7 @@ LRESULT CALLBACK RequestWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     request.otherTimersLeft = TakeTimers(otherWindow);
   }
   clockNow = request.clockAtEnd;
+  foregroundNow = request.foregroundAtEnd;
   return request.answer;
 }
 
@@ -74,9 +86,13 @@ protected:
     otherWindow = nullptr;
     window = MakeWindow();
     ASSERT_NE(window, nullptr);
+    request.foregroundAtEnd = foregroundNow = window;
+    broughtForward.clear();
     SaverState.verifyPassword = &FakeVerifyScreenSavePwd;
     Hook("KERNEL32.dll", "GetTickCount", reinterpret_cast<void*>(&FakeGetTickCount));
     Hook("USER32.dll", "SetCursor", reinterpret_cast<void*>(&RecordingSetCursor));
+    Hook("USER32.dll", "GetForegroundWindow", reinterpret_cast<void*>(&FakeGetForegroundWindow));
+    Hook("USER32.dll", "SetForegroundWindow", reinterpret_cast<void*>(&RecordingSetForegroundWindow));
   }
   void TearDown() override {
     if (otherWindow) DestroyWindow(otherWindow);
@@ -137,6 +153,40 @@ TEST_F(VerifyTest, TheAnswerIsKeptUnchangedAndTheCursorHiddenAfterARefusal) {
   }
 }
 
+// A window that came forward during the dialog: after a refusal the keyboard must come back to
+// the saver, so that the next key asks again instead of typing into a hidden program.
+TEST_F(VerifyTest, ARefusalTakesTheForegroundBackFromAWindowThatCameForward) {
+  const HWND other = reinterpret_cast<HWND>(0x5A5A0);
+  struct {
+    const char* name;
+    HWND foregroundAtEnd;
+    LRESULT answer;
+    std::vector<HWND> broughtForward;
+  } cases[] = {
+      {"refused, another window in front", other, 0, {window}},
+      {"refused, no window in front", nullptr, 0, {window}},
+      {"refused, the saver still in front", window, 0, {}},
+      {"granted, another window in front", other, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaverState.isClosing = 0;
+    SaverState.lastVerifyTick = kNoVerifyTick;
+    foregroundNow = window;
+    request.foregroundAtEnd = c.foregroundAtEnd;
+    broughtForward.clear();
+    EXPECT_EQ(Verify(1000, 2000, c.answer), static_cast<BOOL>(c.answer));
+    EXPECT_EQ(broughtForward, c.broughtForward);
+  }
+  // A close held back without a dialog leaves the foreground alone.
+  SaverState.isClosing = 0;
+  foregroundNow = other;
+  broughtForward.clear();
+  EXPECT_EQ(Verify(2100, 2200, 0), 0);
+  EXPECT_EQ(request.count, 4);
+  EXPECT_TRUE(broughtForward.empty());
+}
+
 struct HoldCase {
   const char* name;
   DWORD previousEnd;  // when the refused verification before ended
@@ -168,6 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldCase{"SameTick", 10000, 10000, false},
                       HoldCase{"AcrossTheWrapAfter176", 0xFFFFFFA0, 0x00000050, false},
                       HoldCase{"AcrossTheWrapAfter200", 0xFFFFFFA0, 0x00000068, true},
+                      // Ended just before the wrap: held on both sides of it, even where the end
+                      // plus 200 has wrapped and the request has not.
+                      HoldCase{"BeforeTheWrapAfter80", 0xFFFFFFA0, 0xFFFFFFF0, false},
+                      HoldCase{"BeforeTheWrapAfter112", 0xFFFFFFA0, 0x00000010, false},
+                      HoldCase{"BeforeTheWrapAfter272", 0xFFFFFF00, 0x00000010, true},
                       HoldCase{"EndedAtZeroAfter150", 0, 150, false},
                       // 0xFFFFFFFF also stands for "no verification yet": no hold follows it.
                       HoldCase{"EndedAtExactly0xFFFFFFFF", 0xFFFFFFFF, 0x00000031, true}),
