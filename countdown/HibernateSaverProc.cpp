@@ -67,6 +67,8 @@ LRESULT HibernateSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       StartCountdown(window);
       return 0;
     case WM_TIMER:
+      // Every tick counts, whatever its id: the window runs no other timer, so there is nothing to
+      // tell apart, and a test of the id could only stop the countdown.
       Tick(window);
       return 0;
     case WM_PAINT:

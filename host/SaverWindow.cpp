@@ -131,7 +131,9 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       break;
     case WM_SYSCOMMAND:
       // Full screen, the system may neither start a screen saver over this one nor switch
-      // windows under it; a preview leaves these to the host that shows it.
+      // windows under it; a preview leaves these to the host that shows it. These three are
+      // compared whole, not with the low four bits masked: a variant with any of them set is
+      // not refused here, as screen savers have always done.
       if (!SaverState.isPreview &&
           (wParam == SC_SCREENSAVE || wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW))
         return 0;
