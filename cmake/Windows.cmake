@@ -13,23 +13,20 @@ target_compile_options(dormalux_shipped INTERFACE
 target_link_libraries(dormalux_shipped INTERFACE dormalux_warnings)
 target_include_directories(dormalux_shipped INTERFACE ${PROJECT_SOURCE_DIR})
 
-# Test programs run under Wine: statically linked, so that Wine needs no MinGW DLL. Each carries the
-# watch on exceptions (tests/support/FaultWatch.h), and passes only for the right reason: at least
-# one test ran, GoogleTest's closing summary shows no failure, the exit status is 0, and no
-# exception came that the test did not plant (tests/support/gtest-verdict).
-set(DORMALUX_WINENV ${PROJECT_SOURCE_DIR}/tests/support/winenv)
-set(DORMALUX_GTEST_VERDICT ${PROJECT_SOURCE_DIR}/tests/support/gtest-verdict)
+# A GoogleTest program for Windows and its test under Wine (cmake/WineTest.cmake): statically
+# linked, so that Wine needs no MinGW DLL. Each carries the watch on exceptions
+# (tests/support/FaultWatch.h), and passes only for the right reason: at least one test ran,
+# GoogleTest's closing summary shows no failure, the exit status is 0, and no exception came that
+# the test did not plant (tests/support/gtest-verdict).
 function(dormalux_wine_test name)
   cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;ARGS;LABELS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} dormalux_faultwatch)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_options(${name} PRIVATE -static)
-  add_test(NAME ${name}
-           COMMAND ${DORMALUX_WINENV} ${CMAKE_BINARY_DIR}/wine/${name} --
-                   ${DORMALUX_GTEST_VERDICT} wine $<TARGET_FILE:${name}> ${arg_ARGS})
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "wine;${arg_LABELS}")
+  dormalux_add_wine_test(${name} TIMEOUT ${arg_TIMEOUT} LABELS ${arg_LABELS}
+                         COMMAND ${DORMALUX_GTEST_VERDICT} wine $<TARGET_FILE:${name}> ${arg_ARGS})
 endfunction()
