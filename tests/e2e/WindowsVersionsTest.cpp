@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {
@@ -120,7 +120,7 @@ protected:
     std::cout << "\nDormalux.scr on each Windows version this Wine reports:\n\n" << table.str() << std::endl;
   }
   void TearDown() override {
-    e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver");
+    e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle);
     e2e::KillWindowOwner("#32770", "Tessarine");
   }
 };
@@ -146,7 +146,7 @@ TEST_P(WindowsVersions, SaverAboutBoxAndPasswordSwitch) {
   // /s: the count at the top-left, and a key ends it with 0.
   {
     e2e::Background saver = e2e::Start({"/s"});
-    ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found) << "no saver window";
+    ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found) << "no saver window";
     std::optional<int> count;
     e2e::WaitUntil([&] {
       count = e2e::ReadCount(e2e::Screenshot(std::string("saver-") + v.name));

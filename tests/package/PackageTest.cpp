@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {
@@ -154,7 +154,7 @@ void ExpectNothingLeft(const std::vector<std::string>& productCodes) {
 void ExpectSaverRunsFromSystemFolder() {
   std::string path = "C:\\windows\\" + SystemFolder() + "\\Dormalux.scr";
   e2e::Background saver = e2e::Start({"/s"}, {{"DORMALUX_SCR", path}});
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found)
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found)
       << "no saver window from " << path << ": " << saver.Out();
   std::optional<int> count;
   e2e::WaitUntil([&] {
@@ -189,7 +189,7 @@ protected:
     ASSERT_TRUE(BuildPackage(older, kOlderVersion));
   }
   void TearDown() override {
-    e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver");
+    e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle);
     for (const std::string& version : {kVersion, kOlderVersion}) Msiexec("/x", PackagePath(version));
   }
 };

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {
@@ -83,7 +83,7 @@ protected:
     ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   }
   void TearDown() override {
-    e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver");
+    e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle);
     e2e::KillWindowOwner("#32770", "Tessarine");
   }
 };
@@ -102,10 +102,10 @@ TEST_P(Win64Preview, RunsAsAChildOfTheHostsWindowUntilTheHostEndsIt) {
   ExpectLayout(host);
   uint32_t hostWindow = host.Number("window");
   ASSERT_NE(hostWindow, 0u) << host.process.Out();
-  e2e::WindowInfo preview = e2e::FindWindow("WindowsScreenSaverClass", "Preview", 20000, hostWindow);
+  e2e::WindowInfo preview = e2e::FindWindow(e2e::kSaverClass, e2e::kPreviewTitle, 20000, hostWindow);
   ASSERT_TRUE(preview.found) << "no preview in the host's window";
-  EXPECT_EQ(preview.className, "WindowsScreenSaverClass");
-  EXPECT_EQ(preview.title, "Preview");
+  EXPECT_EQ(preview.className, e2e::kSaverClass);
+  EXPECT_EQ(preview.title, e2e::kPreviewTitle);
   EXPECT_EQ(preview.parent, hostWindow);
   EXPECT_EQ(preview.pid, host.Number("pid"));
   EXPECT_EQ(preview.clientWidth, 152);
@@ -144,7 +144,7 @@ TEST_F(Win64Layout, AboutBoxIsOwnedByTheHostsWindowAndEscapeEndsItWithOne) {
 TEST_F(Win64Layout, FullScreenCountsAndAKeyEndsItWithZero) {
   Host host({"run", "/s"});
   ExpectLayout(host);
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found) << "no saver window";
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found) << "no saver window";
   std::optional<int> count;
   e2e::WaitUntil([&] {
     count = e2e::ReadCount(e2e::Screenshot("win64-saver"));

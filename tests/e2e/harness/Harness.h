@@ -12,7 +12,7 @@
 //
 //   e2e::Start({"/s"})          the saver with the tail /s, in the background; ExitCode() at the end
 //   e2e::RunSaver({"/p", "0"})  the same, waited for: the exit code, or nothing on a time-out
-//   e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver")  waits for it, describes it
+//   e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle)         waits for it, describes it
 //   e2e::Key("space"), e2e::Click(1), e2e::MoveBy(5, 0)          input through xdotool
 //   e2e::Screenshot("first")    $WINENV_DIR/first.png, read back into pixels
 //   e2e::WaitUntil([&] { return !saver.Running(); }, 3000)
@@ -39,6 +39,11 @@
 #include <vector>
 
 namespace e2e {
+
+// The saver window's class and titles, by which the system and other programs find the window.
+inline constexpr char kSaverClass[] = "WindowsScreenSaverClass";
+inline constexpr char kSaverTitle[] = "Screen Saver";
+inline constexpr char kPreviewTitle[] = "Preview";
 
 // ---- Places ------------------------------------------------------------------------------------
 
