@@ -43,7 +43,7 @@ struct AboutSystemRecord {
   std::set<HGDIOBJ> liveObjects;       // bitmaps, palettes and memory DCs not yet deleted
   int liveScreenDcs = 0;               // GetDC without ReleaseDC
 };
-extern AboutSystemRecord System;
+extern AboutSystemRecord AboutSystem;
 
 class AboutDialogTest : public ::testing::Test {
 protected:

@@ -24,6 +24,11 @@ private:
   void* original_;
 };
 
+// The system's own FUNCTION of MODULE, past any hook of this program's import table.
+template <typename F> F SystemFunction(const char* module, const char* function) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(module), function)));
+}
+
 // HOOK(hook, "KERNEL32.dll", GetTickCount, FakeTickCount) installs a hook for the scope, and fails
 // the test at once when the program does not import that function.
 #define HOOK(var, module, function, replacement)                                               \

@@ -1,4 +1,4 @@
-#include "tests/host/SaverTestSupport.h"
+#include "tests/support/SaverFixture.h"
 
 PowerRecord Power;
 
@@ -53,7 +53,7 @@ void SaverWindowTest::SetUp() {
   saverClass.lpfnWndProc = SaverWindowProc;
   saverClass.hInstance = SaverState.instance;
   saverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  saverClass.lpszClassName = "WindowsScreenSaverClass";
+  saverClass.lpszClassName = kSaverClass;
   ASSERT_NE(RegisterClassA(&saverClass), 0);
   WNDCLASSA parentClass = {};
   parentClass.lpfnWndProc = DefWindowProcA;
@@ -68,13 +68,13 @@ void SaverWindowTest::TearDown() {
   if (SaverState.saverWindow && IsWindow(SaverState.saverWindow)) DestroyWindow(SaverState.saverWindow);
   if (parent_ && IsWindow(parent_)) DestroyWindow(parent_);
   DrainMessages();
-  UnregisterClassA("WindowsScreenSaverClass", SaverState.instance);
+  UnregisterClassA(kSaverClass, SaverState.instance);
   UnregisterClassA(kParentClass, SaverState.instance);
 }
 
 HWND SaverWindowTest::MakeSaverWindow(int width, int height) {
   SaverState.isPreview = 0;
-  saver_ = CreateWindowExA(WS_EX_TOPMOST, "WindowsScreenSaverClass", "Screen Saver",
+  saver_ = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, kSaverTitle,
                            WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width,
                            height, nullptr, nullptr, SaverState.instance, nullptr);
   EXPECT_NE(saver_, nullptr);
@@ -92,7 +92,7 @@ HWND SaverWindowTest::MakePreviewWindow(HWND parent) {
   SaverState.isPreview = 1;
   RECT client;
   GetClientRect(parent, &client);
-  saver_ = CreateWindowExA(WS_EX_TOPMOST, "WindowsScreenSaverClass", "Preview",
+  saver_ = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, kPreviewTitle,
                            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right,
                            client.bottom, parent, nullptr, SaverState.instance, nullptr);
   EXPECT_NE(saver_, nullptr);
