@@ -84,13 +84,8 @@ Reported ReportVersion() {
   return reported;
 }
 
-// Does INPUT until the saver has ended, a few times at most: a key can reach the X server before
-// Wine has given the new window the keyboard focus.
 std::optional<uint32_t> EndBy(e2e::Background& saver, const std::function<bool()>& input) {
-  for (int attempt = 0; attempt < 3 && saver.Running(); ++attempt) {
-    EXPECT_TRUE(input()) << "xdotool failed";
-    e2e::WaitUntil([&] { return !saver.Running(); }, 4000);
-  }
+  EXPECT_TRUE(e2e::InputUntilEnded(saver, input)) << "xdotool failed";
   saver.Wait(10000);
   return saver.ExitCode();
 }
@@ -98,11 +93,7 @@ std::optional<uint32_t> EndBy(e2e::Background& saver, const std::function<bool()
 class WindowsVersions : public ::testing::TestWithParam<Version> {
 protected:
   static void SetUpTestSuite() {
-    // Xvfb has no window manager; Wine then gives keyboard focus to its windows itself.
-    ASSERT_EQ(e2e::Run({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                        "/d", "N", "/f"})
-                  .status,
-              0);
+    ASSERT_TRUE(e2e::UnmanagedWindows());
     ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   }
   static void TearDownTestSuite() {

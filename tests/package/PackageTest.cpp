@@ -163,11 +163,7 @@ void ExpectSaverRunsFromSystemFolder() {
   }, 10000, 300);
   ASSERT_TRUE(count) << "no countdown line at the top-left";
   EXPECT_GE(*count, 100);
-  // A key can reach the X server before Wine has given the new window the keyboard focus.
-  for (int attempt = 0; attempt < 3 && saver.Running(); ++attempt) {
-    EXPECT_TRUE(e2e::Key("space")) << "xdotool failed";
-    e2e::WaitUntil([&] { return !saver.Running(); }, 4000);
-  }
+  EXPECT_TRUE(e2e::InputUntilEnded(saver, [] { return e2e::Key("space"); })) << "xdotool failed";
   saver.Wait(10000);
   EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0)) << saver.Out();
 }
@@ -175,10 +171,7 @@ void ExpectSaverRunsFromSystemFolder() {
 class Package : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(e2e::Run({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                        "/d", "N", "/f"})
-                  .status,
-              0);
+    ASSERT_TRUE(e2e::UnmanagedWindows());
     ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
     ASSERT_TRUE(BuildPackage(e2e::ScrPath(), kVersion));
     // The older version's file differs from the newer one by a few bytes after the program's last

@@ -50,13 +50,8 @@ struct Host {
   }
 };
 
-// Does INPUT until the saver has ended, a few times at most: a key can reach the X server before
-// Wine has given the new window the keyboard focus.
 std::optional<uint32_t> EndBy(Host& host, const std::function<bool()>& input) {
-  for (int attempt = 0; attempt < 3 && host.process.Running(); ++attempt) {
-    EXPECT_TRUE(input()) << "xdotool failed";
-    e2e::WaitUntil([&] { return !host.process.Running(); }, 4000);
-  }
+  EXPECT_TRUE(e2e::InputUntilEnded(host.process, input)) << "xdotool failed";
   return host.ExitCode();
 }
 
@@ -76,10 +71,11 @@ protected:
     ASSERT_TRUE(std::filesystem::is_directory(windows + "/syswow64")) << "not a 64-bit prefix";
     std::filesystem::copy_file(e2e::ScrPath(), windows + "/syswow64/Dormalux.scr",
                                std::filesystem::copy_options::overwrite_existing);
-    for (const auto& value : std::vector<std::vector<std::string>>{
-             {"HKCU\\Control Panel\\Desktop", "SCRNSAVE.EXE", "C:\\windows\\syswow64\\Dormalux.scr"},
-             {"HKCU\\Software\\Wine\\X11 Driver", "Managed", "N"}})
-      ASSERT_EQ(e2e::Run({"wine", "reg", "add", value[0], "/v", value[1], "/d", value[2], "/f"}).status, 0);
+    ASSERT_EQ(e2e::Run({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "SCRNSAVE.EXE", "/d",
+                        "C:\\windows\\syswow64\\Dormalux.scr", "/f"})
+                  .status,
+              0);
+    ASSERT_TRUE(e2e::UnmanagedWindows());
     ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   }
   void TearDown() override {

@@ -160,6 +160,15 @@ bool Key(const std::string& keysym);  // press and release, e.g. "space", "a", "
 bool Click(int button);               // 1 left, 2 middle, 3 right
 bool MoveBy(int dx, int dy);          // relative to where the pointer is
 bool MoveTo(int x, int y);
+// Does input() until the process has ended, three times at most, each followed by a wait of up to
+// 4 s: a key can reach the X server before Wine has given a new window the keyboard focus. False
+// when an input failed.
+bool InputUntilEnded(Background& process, const std::function<bool()>& input);
+
+// Xvfb has no window manager: tells Wine's X driver in the test's prefix to manage its windows
+// itself (keyboard focus, captions) and not to wait for a manager when one closes. True when the
+// registry took it.
+bool UnmanagedWindows();
 
 struct Image {
   int width = 0, height = 0;
