@@ -5,6 +5,7 @@
 #include "about/AboutDialog.h"
 #include "image/MbmImage.h"
 #include "resources/ResourceIds.h"
+#include "tests/support/UnmanagedWindows.h"
 
 AboutSystemRecord AboutSystem;
 
@@ -143,16 +144,7 @@ void PumpMessages(DWORD milliseconds) {
       reinterpret_cast<void*>(static_cast<decltype(&::function)>(replacement))));              \
   ASSERT_TRUE(hooks_.back()->Installed()) << "not imported: " #function
 
-// Wine waits two seconds for a window manager to withdraw each window that closes; Xvfb has none.
-// Windows that Wine does not hand to a window manager close at once. Read when the first window is made.
-void AboutDialogTest::SetUpTestSuite() {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                      nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-    RegCloseKey(key);
-  }
-}
+void AboutDialogTest::SetUpTestSuite() { UnmanagedWindows(); }
 
 void AboutDialogTest::SetUp() {
   AboutSystem = AboutSystemRecord();

@@ -1,5 +1,7 @@
 #include "tests/support/SaverFixture.h"
 
+#include "tests/support/UnmanagedWindows.h"
+
 PowerRecord Power;
 
 void ResetSaverState() {
@@ -99,14 +101,8 @@ HWND SaverWindowTest::MakePreviewWindow(HWND parent) {
   return saver_;
 }
 
-// Xvfb has no window manager, and Wine waits two seconds for one each time a window that it would
-// hand to a manager goes away. Before the first window of the test program is made, tell Wine's
-// X11 driver to manage no windows itself.
+// Before the first window of the test program is made.
 static const bool unmanagedWindows = [] {
-  HKEY key;
-  if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", &key) == ERROR_SUCCESS) {
-    RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-    RegCloseKey(key);
-  }
+  UnmanagedWindows();
   return true;
 }();
