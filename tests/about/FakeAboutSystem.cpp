@@ -139,10 +139,9 @@ void PumpMessages(DWORD milliseconds) {
 }
 
 #define INSTALL(module, function, replacement)                                                  \
-  hooks_.push_back(std::make_unique<ImportHook>(                                               \
-      module, #function,                                                                       \
-      reinterpret_cast<void*>(static_cast<decltype(&::function)>(replacement))));              \
-  ASSERT_TRUE(hooks_.back()->Installed()) << "not imported: " #function
+  ASSERT_TRUE(hooks_.Add(module, #function, reinterpret_cast<void*>(                           \
+                             static_cast<decltype(&::function)>(replacement))).Installed())    \
+      << "not imported: " #function
 
 void AboutDialogTest::SetUpTestSuite() { UnmanagedWindows(); }
 
@@ -170,7 +169,7 @@ void AboutDialogTest::TearDown() {
     DestroyWindow(dialog_);
   }
   PumpMessages(0);
-  hooks_.clear();
+  hooks_.Clear();
 }
 
 HWND AboutDialogTest::OpenDialog() {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,7 +62,7 @@ protected:
   HWND dialog_ = nullptr;
 
 private:
-  std::vector<std::unique_ptr<ImportHook>> hooks_;
+  ImportHooks hooks_;
 };
 
 // Runs the messages that are waiting, for about MILLISECONDS.

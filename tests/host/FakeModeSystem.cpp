@@ -107,8 +107,7 @@ static BOOL WINAPI FakeFreeLibrary(HMODULE module) {
 FakeModeSystem::FakeModeSystem() {
   ModeSystem = ModeSystemRecord{};
   auto add = [this](const char* module, const char* function, void* fake) {
-    hooks_.push_back(std::make_unique<ImportHook>(module, function, fake));
-    return hooks_.back().get();
+    return &hooks_.Add(module, function, fake);
   };
   add("KERNEL32.dll", "GetVersionExA", reinterpret_cast<void*>(&FakeGetVersionExA));
   add("USER32.dll", "DialogBoxParamA", reinterpret_cast<void*>(&FakeDialogBoxParamA));
@@ -125,8 +124,4 @@ FakeModeSystem::FakeModeSystem() {
   freeLibraryHook = add("KERNEL32.dll", "FreeLibrary", reinterpret_cast<void*>(&FakeFreeLibrary));
 }
 
-bool FakeModeSystem::Installed() const {
-  for (const auto& hook : hooks_)
-    if (!hook->Installed()) return false;
-  return true;
-}
+bool FakeModeSystem::Installed() const { return hooks_.Installed(); }

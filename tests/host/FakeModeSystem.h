@@ -4,7 +4,6 @@
 #pragma once
 #include <windows.h>
 
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,5 +49,5 @@ public:
   bool Installed() const;
 
 private:
-  std::vector<std::unique_ptr<ImportHook>> hooks_;
+  ImportHooks hooks_;
 };

@@ -70,13 +70,12 @@ void SaverStateTest::SetUp() {
 }
 
 void SaverStateTest::TearDown() {
-  hooks_.clear();
+  hooks_.Clear();
   SaverState = saved_;
 }
 
 void SaverStateTest::Hook(const char* module, const char* function, void* replacement) {
-  hooks_.push_back(std::make_unique<ImportHook>(module, function, replacement));
-  ASSERT_TRUE(hooks_.back()->Installed()) << "not imported: " << function;
+  ASSERT_TRUE(hooks_.Add(module, function, replacement).Installed()) << "not imported: " << function;
 }
 
 void FakePasswordSystemTest::SetUp() {

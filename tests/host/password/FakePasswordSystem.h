@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +43,7 @@ protected:
 
 private:
   SaverStateRecord saved_;
-  std::vector<std::unique_ptr<ImportHook>> hooks_;
+  ImportHooks hooks_;
 };
 
 // Adds the fake module loader and system parameter; the registry is the real one of the test's
