@@ -6,7 +6,7 @@
 
 #include "about/AboutDialog.h"
 #include "resources/ResourceIds.h"
-#include "tests/about/AboutSystem.h"
+#include "tests/about/FakeAboutSystem.h"
 #include "tests/support/Watchdog.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST_P(ContrastRuleTest, EachPaintDrawsTheLogoOverTheFaceInTheRightColouring) {
   HWND dialog = OpenDialog();
   for (size_t i = 0; i < c.faces.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "paint " << i + 1 << " over " << std::hex << c.faces[i]);
-    System.face = c.faces[i];
+    AboutSystem.face = c.faces[i];
     std::vector<BlitRecord> blits = Paint(dialog);
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(blits[0].width, kLogoWidth);
@@ -143,7 +143,7 @@ TEST_F(AboutDialogTest, ChosenLogoPixelsHaveTheColoursWorkedOutByHand) {
     COLORREF LogoPixel::*colour;
   } faces[] = {{kGrey, &LogoPixel::overGrey}, {kLuna, &LogoPixel::overLuna}, {kBlack, &LogoPixel::whiteOverBlack}};
   for (const auto& f : faces) {
-    System.face = f.face;
+    AboutSystem.face = f.face;
     std::vector<BlitRecord> blits = Paint(dialog);
     ASSERT_EQ(blits.size(), 1u);
     ASSERT_EQ(blits[0].pixels.size(), static_cast<size_t>(kLogoWidth * kLogoHeight));
@@ -169,16 +169,16 @@ TEST_F(AboutDialogTest, LogoIsCentredByTruncatingDivisionSevenPixelsDown) {
 
 TEST_F(AboutDialogTest, PaintsLeaveNoBitmapPaletteDeviceContextOrHeapBlockBehind) {
   HWND dialog = OpenDialog();
-  const std::set<void*> logoBlocks = System.liveBlocks;
+  const std::set<void*> logoBlocks = AboutSystem.liveBlocks;
   EXPECT_EQ(logoBlocks.size(), 2u) << "the loaded logo holds its palette and its pixels";
   for (COLORREF face : {kGrey, kBlack, kGrey}) {
-    System.face = face;
+    AboutSystem.face = face;
     ASSERT_EQ(Paint(dialog).size(), 1u);
-    EXPECT_EQ(System.dibSections, 1);
-    System.dibSections = 0;
-    EXPECT_TRUE(System.liveObjects.empty());
-    EXPECT_EQ(System.liveScreenDcs, 0);
-    EXPECT_EQ(System.liveBlocks, logoBlocks);
+    EXPECT_EQ(AboutSystem.dibSections, 1);
+    AboutSystem.dibSections = 0;
+    EXPECT_TRUE(AboutSystem.liveObjects.empty());
+    EXPECT_EQ(AboutSystem.liveScreenDcs, 0);
+    EXPECT_EQ(AboutSystem.liveBlocks, logoBlocks);
   }
 }
 
@@ -188,8 +188,8 @@ TEST_F(AboutDialogTest, EachLeftButtonReleaseOpensTheHomePageAndTheDialogStays) 
   HWND dialog = OpenDialog();
   const POINT points[] = {{150, 60}, {2, 2}, {5, 180}};
   for (const POINT& p : points) SendMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-  ASSERT_EQ(System.shellCalls.size(), 3u);
-  for (const ShellRecord& call : System.shellCalls) {
+  ASSERT_EQ(AboutSystem.shellCalls.size(), 3u);
+  for (const ShellRecord& call : AboutSystem.shellCalls) {
     EXPECT_EQ(call.owner, dialog);
     EXPECT_EQ(call.verb, "open");
     EXPECT_EQ(call.file, page) << "the address as configured, byte for byte";
@@ -202,19 +202,19 @@ TEST_F(AboutDialogTest, EachLeftButtonReleaseOpensTheHomePageAndTheDialogStays) 
 
   SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 60));
   SendMessageA(dialog, WM_RBUTTONUP, 0, MAKELPARAM(150, 60));
-  EXPECT_EQ(System.shellCalls.size(), 3u) << "only the left button's release opens the page";
+  EXPECT_EQ(AboutSystem.shellCalls.size(), 3u) << "only the left button's release opens the page";
 }
 
 TEST_F(AboutDialogTest, WithoutTheLogoResourceAPaintDrawsNothing) {
-  System.hideLogo = true;
+  AboutSystem.hideLogo = true;
   HWND dialog = OpenDialog();
   for (COLORREF face : {kGrey, kBlack}) {
-    System.face = face;
+    AboutSystem.face = face;
     EXPECT_TRUE(Paint(dialog).empty());
   }
-  EXPECT_EQ(System.dibSections, 0);
-  EXPECT_TRUE(System.liveBlocks.empty());
-  EXPECT_TRUE(System.liveObjects.empty());
+  EXPECT_EQ(AboutSystem.dibSections, 0);
+  EXPECT_TRUE(AboutSystem.liveBlocks.empty());
+  EXPECT_TRUE(AboutSystem.liveObjects.empty());
 }
 
 // The logo is read within its resource's length: a resource cut short loads nothing.
@@ -222,10 +222,10 @@ TEST_F(AboutDialogTest, ALogoResourceCutShortDrawsNothing) {
   const DWORD lengths[] = {1, 12, 58, 200, 2000};
   for (DWORD length : lengths) {
     SCOPED_TRACE(testing::Message() << "length " << length);
-    System.logoLength = length;
+    AboutSystem.logoLength = length;
     HWND dialog = OpenDialog();
     EXPECT_TRUE(Paint(dialog).empty());
-    EXPECT_TRUE(System.liveBlocks.empty());
+    EXPECT_TRUE(AboutSystem.liveBlocks.empty());
     SendMessageA(dialog, WM_CLOSE, 0, 0);
     DestroyWindow(dialog);
   }
@@ -236,30 +236,30 @@ TEST_F(AboutDialogTest, ALogoResourceOneByteShortDrawsNothing) {
   HRSRC logo = FindResourceA(module, MAKEINTRESOURCEA(IDR_LOGO), RT_MBM);
   ASSERT_NE(logo, nullptr);
   const DWORD length = SizeofResource(module, logo);
-  System.logoLength = length;
+  AboutSystem.logoLength = length;
   HWND dialog = OpenDialog();
   EXPECT_EQ(Paint(dialog).size(), 1u) << "the whole resource loads";
   SendMessageA(dialog, WM_CLOSE, 0, 0);
   DestroyWindow(dialog);
 
-  System.logoLength = length - 1;
+  AboutSystem.logoLength = length - 1;
   dialog = OpenDialog();
   EXPECT_TRUE(Paint(dialog).empty());
-  EXPECT_TRUE(System.liveBlocks.empty());
+  EXPECT_TRUE(AboutSystem.liveBlocks.empty());
 }
 
 TEST_F(AboutDialogTest, AfterTheCloseAPaintDrawsNothingAndAFurtherCloseChangesNothing) {
   HWND dialog = OpenDialog();
-  ASSERT_EQ(System.liveBlocks.size(), 2u);
+  ASSERT_EQ(AboutSystem.liveBlocks.size(), 2u);
   SendMessageA(dialog, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(System.liveBlocks.empty()) << "the close releases the logo";
-  System.blits.clear();
+  EXPECT_TRUE(AboutSystem.liveBlocks.empty()) << "the close releases the logo";
+  AboutSystem.blits.clear();
   AboutDialogProc(dialog, WM_PAINT, 0, 0);
-  EXPECT_TRUE(System.blits.empty());
-  EXPECT_EQ(System.dibSections, 0);
+  EXPECT_TRUE(AboutSystem.blits.empty());
+  EXPECT_EQ(AboutSystem.dibSections, 0);
   SendMessageA(dialog, WM_CLOSE, 0, 0);
   SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(System.liveBlocks.empty());
+  EXPECT_TRUE(AboutSystem.liveBlocks.empty());
 }
 
 // Runs the dialog modally with DialogBoxParamA, as configure mode does, and ends it with ACTION
@@ -277,10 +277,10 @@ void CALLBACK ActOnDialog(HWND, UINT, UINT_PTR, DWORD) {
   HWND dialog = FindWindowA("#32770", "Tessarine");
   if (!dialog) return;
   const bool late = GetTickCount() - CurrentRun->started > 5000;
-  if (!CurrentRun->acted && (!System.blits.empty() || late)) {
+  if (!CurrentRun->acted && (!AboutSystem.blits.empty() || late)) {
     CurrentRun->acted = true;
-    CurrentRun->blitsBeforeAction = System.blits.size();
-    CurrentRun->blocksBeforeAction = System.liveBlocks.size();
+    CurrentRun->blitsBeforeAction = AboutSystem.blits.size();
+    CurrentRun->blocksBeforeAction = AboutSystem.liveBlocks.size();
     CurrentRun->action(dialog);
   } else if (GetTickCount() - CurrentRun->started > 10000) {
     EndDialog(dialog, 99);  // the action did not end it
@@ -315,8 +315,8 @@ TEST_P(ModalCloseTest, EndsWithOneAndReleasesTheLogo) {
   EXPECT_TRUE(run.acted);
   EXPECT_GE(run.blitsBeforeAction, 1u) << "the modal loop painted the logo";
   EXPECT_EQ(run.blocksBeforeAction, 2u) << "the logo was loaded while the dialog was up";
-  EXPECT_TRUE(System.liveBlocks.empty());
-  EXPECT_TRUE(System.liveObjects.empty());
+  EXPECT_TRUE(AboutSystem.liveBlocks.empty());
+  EXPECT_TRUE(AboutSystem.liveObjects.empty());
   EXPECT_EQ(FindWindowA("#32770", "Tessarine"), nullptr);
 }
 

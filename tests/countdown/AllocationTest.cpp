@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "countdown/Countdown.h"
-#include "tests/host/SaverTestSupport.h"
+#include "tests/support/SaverFixture.h"
 
 namespace {
 

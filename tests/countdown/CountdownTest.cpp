@@ -9,7 +9,7 @@
 #include "countdown/Countdown.h"
 #include "host/Host.h"
 #include "host/SaverState.h"
-#include "tests/host/SaverTestSupport.h"
+#include "tests/support/SaverFixture.h"
 
 namespace {
 
@@ -341,6 +341,7 @@ TEST_P(PlacedWindow, DrawsBothLinesFromTheScreenOriginInFullScreenOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, PlacedWindow,
+    //                           name, preview, x, y, width, height, lineX, lineY
     ::testing::Values(PlacedCase{"FullScreenOneMonitor", false, 0, 0, 1024, 768, 0, 0},
                       PlacedCase{"FullScreenSecondLeft", false, -1280, 0, 2304, 1224, 1280, 0},
                       PlacedCase{"FullScreenSecondAbove", false, -128, -1024, 1280, 1792, 128, 1024},

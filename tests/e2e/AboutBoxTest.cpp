@@ -120,9 +120,7 @@ int Mismatch(const e2e::Image& shot, int x, int y, const Picture& picture) {
 class AboutBox : public ::testing::Test {
 protected:
   void SetUp() override {
-    // Xvfb has no window manager; Wine then gives keyboard focus to its windows itself and draws
-    // their captions.
-    ASSERT_TRUE(SetRegistry("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N"));
+    ASSERT_TRUE(e2e::UnmanagedWindows());
   }
   void TearDown() override { e2e::KillWindowOwner("#32770", "Tessarine"); }
 
@@ -161,13 +159,8 @@ protected:
     return saver_->ExitCode();
   }
 
-  // Does INPUT until the saver has ended, a few times at most: on a loaded machine the first key
-  // can reach the X server before Wine has handed the new box the keyboard focus.
   std::optional<uint32_t> EndBy(const std::function<bool()>& input) {
-    for (int attempt = 0; attempt < 3 && saver_->Running(); ++attempt) {
-      EXPECT_TRUE(input()) << "xdotool failed";
-      e2e::WaitUntil([&] { return !saver_->Running(); }, 4000);
-    }
+    EXPECT_TRUE(e2e::InputUntilEnded(*saver_, input)) << "xdotool failed";
     return AwaitExit();
   }
   std::optional<uint32_t> EndByKey(const std::string& key) {

@@ -26,13 +26,13 @@ void PrintTo(const InputCase& c, std::ostream* os) { *os << c.what; }
 
 // WM_POWERBROADCAST with this wParam, posted to the running saver's window.
 bool PostPowerBroadcast(unsigned wParam) {
-  e2e::WindowInfo saver = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver", 0);
+  e2e::WindowInfo saver = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle, 0);
   return saver.found &&
          e2e::Probe({"post", std::to_string(saver.hwnd), "0x218", std::to_string(wParam), "0"}).status == 0;
 }
 
 // A saver that a failed case left running would refuse the next one's start.
-void EndLeftoverSaver() { e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver"); }
+void EndLeftoverSaver() { e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle); }
 
 class Dismissal : public ::testing::TestWithParam<InputCase> {
 protected:
@@ -47,7 +47,7 @@ protected:
 TEST_P(Dismissal, InputEndsTheSaverOrNot) {
   const InputCase& c = GetParam();
   e2e::Background saver = e2e::Start({"/s"});
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found);
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found);
   // Give the window its activation and first paints before the input comes.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(saver.Running()) << "the saver ended with no input";
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 // not from the last move.
 TEST_F(Drift, SmallDriftsAddUp) {
   e2e::Background saver = e2e::Start({"/s"});
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found);
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(e2e::MoveBy(3, 0));
   ASSERT_FALSE(saver.Wait(2000)) << "a drift of 3 pixels ended the saver";

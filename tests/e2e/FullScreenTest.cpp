@@ -5,13 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {
-
-const char kClass[] = "WindowsScreenSaverClass";
-const char kTitle[] = "Screen Saver";
 
 // Pixels outside the text's box that are not black.
 int NonBlackOutside(const e2e::Image& shot, int boxWidth, int boxHeight) {
@@ -25,11 +22,11 @@ int NonBlackOutside(const e2e::Image& shot, int boxWidth, int boxHeight) {
 TEST(FullScreen, CoversTheDisplayTopmostAndCountsDown) {
   ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   e2e::Background saver = e2e::Start({"/s"});
-  e2e::WindowInfo window = e2e::FindWindow(kClass, kTitle);
-  ASSERT_TRUE(window.found) << "no window of class " << kClass << " titled " << kTitle;
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
+  ASSERT_TRUE(window.found) << "no window of class " << e2e::kSaverClass << " titled " << e2e::kSaverTitle;
 
-  EXPECT_EQ(window.className, kClass);
-  EXPECT_EQ(window.title, kTitle);
+  EXPECT_EQ(window.className, e2e::kSaverClass);
+  EXPECT_EQ(window.title, e2e::kSaverTitle);
   EXPECT_TRUE(window.topmost);
   EXPECT_TRUE(window.visible);
   EXPECT_EQ(window.parent, 0u);

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/CountdownOnScreen.h"
-#include "tests/e2e/RelayTrace.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
+#include "tests/e2e/harness/RelayTrace.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(Hibernate, RequestedOnceOnThe121stTick) {
   // Trace these calls alone, each with Wine's tick count.
   ASSERT_TRUE(e2e::TraceOnly("kernel32.SetSystemPowerState;user32.SetTimer;user32.InvalidateRect"));
   e2e::Background saver = e2e::Start({"/s"}, e2e::TracedEnvironment());
-  e2e::WindowInfo window = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver");
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
   ASSERT_TRUE(window.found);
 
   // Nothing until shortly before the 121st tick.

@@ -13,13 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {
-
-const char kClass[] = "WindowsScreenSaverClass";
-const char kTitle[] = "Screen Saver";
 
 struct Rect {
   int left, top, right, bottom;
@@ -53,8 +50,8 @@ TEST(MonitorLayout, CountdownAtThePrimaryMonitorsCornerOverABlackVirtualScreen) 
   }
 
   e2e::Background saver = e2e::Start({"/s"});
-  e2e::WindowInfo window = e2e::FindWindow(kClass, kTitle);
-  ASSERT_TRUE(window.found) << "no window of class " << kClass << " titled " << kTitle;
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
+  ASSERT_TRUE(window.found) << "no window of class " << e2e::kSaverClass << " titled " << e2e::kSaverTitle;
   // The system's screen is the primary monitor: Wine has the layout.
   EXPECT_EQ(window.screenWidth, primary.right - primary.left);
   EXPECT_EQ(window.screenHeight, primary.bottom - primary.top);

@@ -11,8 +11,6 @@
 
 namespace {
 
-const char kClass[] = "WindowsScreenSaverClass";
-
 struct HostEnd {
   const char* name;
   const char* what;
@@ -32,7 +30,7 @@ TEST_P(PreviewHostGone, EndsThePreviewWithZero) {
   e2e::WindowInfo host = e2e::DescribeWindow(parent.hwnd());
   ASSERT_TRUE(host.found);
   e2e::Background saver = e2e::Start({"/p", std::to_string(parent.hwnd())});
-  e2e::WindowInfo preview = e2e::FindWindow(kClass, "Preview", 20000, parent.hwnd());
+  e2e::WindowInfo preview = e2e::FindWindow(e2e::kSaverClass, e2e::kPreviewTitle, 20000, parent.hwnd());
   ASSERT_TRUE(preview.found) << "no preview window in the parent";
   ASSERT_NE(preview.pid, host.pid) << "the preview runs in a process of its own";
   ASSERT_TRUE(saver.Running());

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/RelayTrace.h"
 #include "tests/e2e/harness/Harness.h"
+#include "tests/e2e/harness/RelayTrace.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(PreviewNeverHibernates, ALargePreviewRunsPastTheRequestTickWithoutOne) {
   e2e::ParentWindow parent(400, 300);
   ASSERT_NE(parent.hwnd(), 0u) << "probe could not make a parent window";
   e2e::Background saver = e2e::Start({"/p", std::to_string(parent.hwnd())}, e2e::TracedEnvironment());
-  e2e::WindowInfo preview = e2e::FindWindow("WindowsScreenSaverClass", "Preview", 20000, parent.hwnd());
+  e2e::WindowInfo preview = e2e::FindWindow(e2e::kSaverClass, e2e::kPreviewTitle, 20000, parent.hwnd());
   ASSERT_TRUE(preview.found) << "no preview window in the parent";
   ASSERT_EQ(preview.clientWidth, 400);
 

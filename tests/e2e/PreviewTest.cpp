@@ -12,8 +12,6 @@
 
 namespace {
 
-const char kClass[] = "WindowsScreenSaverClass";
-
 struct PreviewCase {
   const char* name;
   std::string before, after;  // the tail is before + the parent's number + after
@@ -30,10 +28,10 @@ TEST_P(Preview, RunsAsAChildOfTheParentUntilTheParentGoes) {
   ASSERT_NE(parent.hwnd(), 0u) << "probe could not make a parent window";
   e2e::Background saver = e2e::Start({c.before + std::to_string(parent.hwnd()) + c.after});
 
-  e2e::WindowInfo child = e2e::FindWindow(kClass, "Preview", 20000, parent.hwnd());
+  e2e::WindowInfo child = e2e::FindWindow(e2e::kSaverClass, e2e::kPreviewTitle, 20000, parent.hwnd());
   ASSERT_TRUE(child.found) << "no preview window in the parent";
-  EXPECT_EQ(child.className, kClass);
-  EXPECT_EQ(child.title, "Preview");
+  EXPECT_EQ(child.className, e2e::kSaverClass);
+  EXPECT_EQ(child.title, e2e::kPreviewTitle);
   EXPECT_EQ(child.parent, parent.hwnd());
   EXPECT_EQ(child.style & 0xFFFF0000u, 0x52000000u)
       << std::hex << child.style << ": child, visible, clipping children";
@@ -42,7 +40,7 @@ TEST_P(Preview, RunsAsAChildOfTheParentUntilTheParentGoes) {
   EXPECT_EQ(child.clientHeight, c.height);
   EXPECT_NE(child.pid, 0u);
   // The full-screen saver's window is not there.
-  EXPECT_FALSE(e2e::FindWindow(kClass, "Screen Saver", 0).found);
+  EXPECT_FALSE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle, 0).found);
 
   // Keys, clicks on the preview and drifts of the mouse do not end it.
   ASSERT_TRUE(e2e::MoveTo(child.left + 10, child.top + 10));

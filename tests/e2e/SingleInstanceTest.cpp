@@ -8,12 +8,9 @@
 
 namespace {
 
-const char kClass[] = "WindowsScreenSaverClass";
-const char kTitle[] = "Screen Saver";
-
 TEST(SingleInstance, SecondStartsExitZeroAndLeaveTheFirstRunning) {
   e2e::Background first = e2e::Start({"/s"});
-  e2e::WindowInfo window = e2e::FindWindow(kClass, kTitle);
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
   ASSERT_TRUE(window.found);
 
   std::string scr = "\"" + e2e::WindowsPath(e2e::ScrPath()) + "\"";
@@ -22,7 +19,7 @@ TEST(SingleInstance, SecondStartsExitZeroAndLeaveTheFirstRunning) {
     SCOPED_TRACE("tail \"" + tail + "\"");
     ASSERT_EQ(e2e::RunSaverLine(scr + tail, 15000), 0u) << "did not exit 0 at once";
     e2e::WindowInfo still = e2e::DescribeWindow(window.hwnd);
-    EXPECT_TRUE(still.found && still.className == kClass && still.title == kTitle)
+    EXPECT_TRUE(still.found && still.className == e2e::kSaverClass && still.title == e2e::kSaverTitle)
         << "the first saver's window has gone";
     EXPECT_TRUE(first.Running()) << "the first saver has ended";
   }

@@ -8,8 +8,8 @@
 #include <string>
 #include <tuple>
 
-#include "tests/e2e/CountdownOnScreen.h"
-#include "tests/e2e/win9x/Win9x.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
+#include "tests/e2e/harness/Win9x.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
       win9x::ClearLog();
     }
   }
-  void TearDown() override { e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver"); }
+  void TearDown() override { e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle); }
   bool win9x_ = false;
 };
 
@@ -58,7 +58,7 @@ TEST_P(SystemCommands, PostedByAnotherProgramLeaveTheSaverFullScreen) {
   const Command& command = std::get<1>(GetParam());
   ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
-  e2e::WindowInfo window = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver");
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
   ASSERT_TRUE(window.found);
 
   ASSERT_EQ(e2e::Probe({"post", std::to_string(window.hwnd), std::to_string(kSysCommand),

@@ -1,5 +1,5 @@
 // The switch "A": the system's password-change dialog through MPR.DLL, on the 9x family only.
-#include "tests/e2e/win9x/Win9x.h"
+#include "tests/e2e/harness/Win9x.h"
 
 namespace {
 

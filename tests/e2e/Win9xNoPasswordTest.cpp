@@ -1,6 +1,6 @@
 // The 9x family with no screen-saver password in force: a close goes ahead at once, and the
 // system is never told that a saver runs.
-#include "tests/e2e/win9x/Win9x.h"
+#include "tests/e2e/harness/Win9x.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ class Win9xNoPasswordTest : public win9x::SaverTest<0> {};
 
 TEST_F(Win9xNoPasswordTest, KeyPressEndsTheSaverAtOnceWithZero) {
   e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found);
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found);
   EXPECT_EQ(win9x::SaverRunning(), 0);
   ASSERT_TRUE(e2e::Key("space"));
   ASSERT_TRUE(saver.Wait(10000));
@@ -20,7 +20,7 @@ TEST_F(Win9xNoPasswordTest, KeyPressEndsTheSaverAtOnceWithZero) {
 
 TEST_F(Win9xNoPasswordTest, AutoplayQueryIsLetThroughAndEndsTheSaver) {
   e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
-  e2e::WindowInfo window = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver");
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
   ASSERT_TRUE(window.found);
   e2e::CommandResult answer = win9x::Tool({"autoplay", std::to_string(window.hwnd)});
   EXPECT_NE(answer.out.find("answer 0"), std::string::npos) << answer.out;

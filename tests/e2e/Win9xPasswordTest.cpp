@@ -5,7 +5,7 @@
 #include <optional>
 #include <thread>
 
-#include "tests/e2e/win9x/Win9x.h"
+#include "tests/e2e/harness/Win9x.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int CountShown(const e2e::Image& shot) {
 
 TEST_F(Win9xPasswordTest, KeyPressAsksRefusalKeepsTheSaverHoldsCloseThenGrantEnds) {
   e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
-  e2e::WindowInfo window = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver");
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
   ASSERT_TRUE(window.found);
   EXPECT_EQ(win9x::SaverRunning(), 1) << "the system is told that a saver runs";
 
@@ -88,7 +88,7 @@ TEST_F(Win9xPasswordTest, KeyPressAsksRefusalKeepsTheSaverHoldsCloseThenGrantEnd
 
 TEST_F(Win9xPasswordTest, AutoplayQueryIsCancelledAndAsksForThePassword) {
   e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
-  e2e::WindowInfo window = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver");
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
   ASSERT_TRUE(window.found);
 
   e2e::CommandResult answer = win9x::Tool({"autoplay", std::to_string(window.hwnd)});

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "tests/e2e/win9x/Win9x.h"
+#include "tests/e2e/harness/Win9x.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
   }
   void SetUp() override { win9x::ClearLog(); }
   void TearDown() override {
-    e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver");
+    e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle);
     for (const std::string& dir : {AppDir(), WorkDir()})
       EXPECT_FALSE(win9x::FileExists(dir + "/PASSWORD.CPL.ran")) << "the planted provider ran from " << dir;
   }
@@ -45,7 +45,7 @@ protected:
 TEST_F(Win9xPlantedModuleTest, WithoutASystemProviderNoPasswordIsInForce) {
   ASSERT_FALSE(win9x::FileExists(win9x::System32() + "/password.cpl"));
   e2e::Background saver = e2e::Start({"/s"}, Environment());
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found);
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found);
   EXPECT_EQ(win9x::SaverRunning(), 0);
   ASSERT_TRUE(e2e::Key("space"));
   ASSERT_TRUE(saver.Wait(10000)) << "a planted provider would have answered or asked instead";
@@ -57,7 +57,7 @@ TEST_F(Win9xPlantedModuleTest, NorIsOneInTheCurrentFolderAloneLoaded) {
   // The search path tries the program's folder before the current one: take that copy away.
   ASSERT_EQ(std::remove((AppDir() + "/PASSWORD.CPL").c_str()), 0);
   e2e::Background saver = e2e::Start({"/s"}, Environment());
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found);
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found);
   ASSERT_TRUE(e2e::Key("space"));
   ASSERT_TRUE(saver.Wait(10000));
   EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
@@ -74,7 +74,7 @@ TEST_F(Win9xPlantedModuleTest, ThePasswordChangeUsesTheSystemsMprOnly) {
 TEST_F(Win9xPlantedModuleTest, TheSystemsProviderIsTheOneThatAsks) {
   ASSERT_TRUE(win9x::Install("password.cpl", win9x::System32() + "/password.cpl"));
   e2e::Background saver = e2e::Start({"/s"}, Environment());
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found);
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found);
   ASSERT_TRUE(e2e::Key("space"));
   ASSERT_TRUE(e2e::FindWindow("#32770", win9x::kDialogTitle, 10000).found);
   ASSERT_TRUE(e2e::Key("Return"));

@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "tests/e2e/win9x/Win9x.h"
+#include "tests/e2e/harness/Win9x.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const uint32_t kCancel = 2;        // IDCANCEL: the dialog's Refuse button
 
 TEST_F(Win9xRefusalForegroundTest, KeysAfterARefusalReachTheSaverNotAWindowThatCameForward) {
   e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
-  e2e::WindowInfo window = e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver");
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
   ASSERT_TRUE(window.found);
   ASSERT_TRUE(e2e::Key("space"));
   e2e::WindowInfo dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, 10000);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {
@@ -84,13 +84,8 @@ Reported ReportVersion() {
   return reported;
 }
 
-// Does INPUT until the saver has ended, a few times at most: a key can reach the X server before
-// Wine has given the new window the keyboard focus.
 std::optional<uint32_t> EndBy(e2e::Background& saver, const std::function<bool()>& input) {
-  for (int attempt = 0; attempt < 3 && saver.Running(); ++attempt) {
-    EXPECT_TRUE(input()) << "xdotool failed";
-    e2e::WaitUntil([&] { return !saver.Running(); }, 4000);
-  }
+  EXPECT_TRUE(e2e::InputUntilEnded(saver, input)) << "xdotool failed";
   saver.Wait(10000);
   return saver.ExitCode();
 }
@@ -98,11 +93,7 @@ std::optional<uint32_t> EndBy(e2e::Background& saver, const std::function<bool()
 class WindowsVersions : public ::testing::TestWithParam<Version> {
 protected:
   static void SetUpTestSuite() {
-    // Xvfb has no window manager; Wine then gives keyboard focus to its windows itself.
-    ASSERT_EQ(e2e::Run({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                        "/d", "N", "/f"})
-                  .status,
-              0);
+    ASSERT_TRUE(e2e::UnmanagedWindows());
     ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   }
   static void TearDownTestSuite() {
@@ -120,7 +111,7 @@ protected:
     std::cout << "\nDormalux.scr on each Windows version this Wine reports:\n\n" << table.str() << std::endl;
   }
   void TearDown() override {
-    e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver");
+    e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle);
     e2e::KillWindowOwner("#32770", "Tessarine");
   }
 };
@@ -146,7 +137,7 @@ TEST_P(WindowsVersions, SaverAboutBoxAndPasswordSwitch) {
   // /s: the count at the top-left, and a key ends it with 0.
   {
     e2e::Background saver = e2e::Start({"/s"});
-    ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found) << "no saver window";
+    ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found) << "no saver window";
     std::optional<int> count;
     e2e::WaitUntil([&] {
       count = e2e::ReadCount(e2e::Screenshot(std::string("saver-") + v.name));

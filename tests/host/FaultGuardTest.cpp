@@ -7,9 +7,9 @@
 
 #include "host/Host.h"
 #include "host/SaverState.h"
-#include "tests/host/ModeFakes.h"
-#include "tests/host/SaverTestSupport.h"
+#include "tests/host/FakeModeSystem.h"
 #include "tests/support/FaultWatch.h"
+#include "tests/support/SaverFixture.h"
 
 namespace {
 
@@ -99,13 +99,13 @@ protected:
     Filter = FilterRecord{};
     saverRunning.clear();
     target = 0;
-    ASSERT_TRUE(fakes_.Installed() && filter_.Installed() && parameters_.Installed());
-    Trace.platform = VER_PLATFORM_WIN32_WINDOWS;   // SetSaverRunning acts on the 9x family
+    ASSERT_TRUE(fakeSystem_.Installed() && filter_.Installed() && parameters_.Installed());
+    ModeSystem.platform = VER_PLATFORM_WIN32_WINDOWS;   // SetSaverRunning acts on the 9x family
   }
 
   // Every case faults on the forbidden page, on purpose.
   PlantedFault planted_{EXCEPTION_ACCESS_VIOLATION};
-  ModeFakes fakes_;
+  FakeModeSystem fakeSystem_;
   ImportHook filter_{"KERNEL32.dll", "UnhandledExceptionFilter",
                      reinterpret_cast<void*>(&FakeUnhandledExceptionFilter)};
   ImportHook parameters_{"USER32.dll", "SystemParametersInfoA",

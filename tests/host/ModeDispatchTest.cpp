@@ -9,8 +9,8 @@
 #include "about/AboutDialog.h"
 #include "host/Host.h"
 #include "host/SaverState.h"
-#include "tests/host/ModeFakes.h"
-#include "tests/host/SaverTestSupport.h"
+#include "tests/host/FakeModeSystem.h"
+#include "tests/support/SaverFixture.h"
 
 namespace {
 
@@ -87,39 +87,39 @@ protected:
 
 TEST_P(SaverMainTest, RunsTheModeThatTheFirstSwitchNames) {
   const DispatchCase& c = GetParam();
-  ModeFakes fakes;
-  ASSERT_TRUE(fakes.Installed());
-  Trace.platform = c.platform;
-  Trace.windows = {reinterpret_cast<HWND>(123), reinterpret_cast<HWND>(12), reinterpret_cast<HWND>(1)};
+  FakeModeSystem fakeSystem;
+  ASSERT_TRUE(fakeSystem.Installed());
+  ModeSystem.platform = c.platform;
+  ModeSystem.windows = {reinterpret_cast<HWND>(123), reinterpret_cast<HWND>(12), reinterpret_cast<HWND>(1)};
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(0x400000);
 
   EXPECT_EQ(SaverMain(instance, c.tail), c.result);
 
   EXPECT_EQ(SaverState.instance, instance);
-  EXPECT_EQ(Trace.versionInfoSize, 148u);
+  EXPECT_EQ(ModeSystem.versionInfoSize, 148u);
   EXPECT_EQ(SaverState.isWin9x, c.platform == k9x ? 1 : 0);
   HWND window = reinterpret_cast<HWND>(c.window);
-  EXPECT_EQ(Trace.dialogs, c.mode == kAbout ? 1 : 0);
+  EXPECT_EQ(ModeSystem.dialogs, c.mode == kAbout ? 1 : 0);
   if (c.mode == kAbout) {
-    EXPECT_EQ(Trace.dialogOwner, window);
-    EXPECT_EQ(Trace.dialogInstance, instance);
-    EXPECT_EQ(Trace.dialogTemplate, MAKEINTRESOURCEA(2003));
-    EXPECT_EQ(Trace.dialogProc, &AboutDialogProc);
-    EXPECT_EQ(Trace.dialogParam, 0);
+    EXPECT_EQ(ModeSystem.dialogOwner, window);
+    EXPECT_EQ(ModeSystem.dialogInstance, instance);
+    EXPECT_EQ(ModeSystem.dialogTemplate, MAKEINTRESOURCEA(2003));
+    EXPECT_EQ(ModeSystem.dialogProc, &AboutDialogProc);
+    EXPECT_EQ(ModeSystem.dialogParam, 0);
   }
-  EXPECT_EQ(Trace.creations, c.mode == kSaver || c.mode == kPreview ? 1 : 0);
+  EXPECT_EQ(ModeSystem.creations, c.mode == kSaver || c.mode == kPreview ? 1 : 0);
   if (c.mode == kSaver) {
-    EXPECT_EQ(Trace.createdParent, nullptr);
-    EXPECT_EQ(Trace.createdTitle, "Screen Saver");
+    EXPECT_EQ(ModeSystem.createdParent, nullptr);
+    EXPECT_EQ(ModeSystem.createdTitle, kSaverTitle);
   }
   if (c.mode == kPreview) {
-    EXPECT_EQ(Trace.createdParent, window);
-    EXPECT_EQ(Trace.createdTitle, "Preview");
+    EXPECT_EQ(ModeSystem.createdParent, window);
+    EXPECT_EQ(ModeSystem.createdTitle, kPreviewTitle);
   }
-  EXPECT_EQ(Trace.passwordChanges, c.mode == kPassword ? 1 : 0);
+  EXPECT_EQ(ModeSystem.passwordChanges, c.mode == kPassword ? 1 : 0);
   if (c.mode == kPassword) {
-    EXPECT_EQ(Trace.passwordOwner, window);
-    EXPECT_EQ(Trace.passwordProvider, "SCRSAVE");
+    EXPECT_EQ(ModeSystem.passwordOwner, window);
+    EXPECT_EQ(ModeSystem.passwordProvider, "SCRSAVE");
   }
 }
 
@@ -158,26 +158,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SaverMainFullScreen, ASaverAlreadyRunningIsBroughtForwardAndNothingIsRegistered) {
   ResetSaverState();
-  ModeFakes fakes;
-  ASSERT_TRUE(fakes.Installed());
+  FakeModeSystem fakeSystem;
+  ASSERT_TRUE(fakeSystem.Installed());
   HWND running = reinterpret_cast<HWND>(0x777);
-  Trace.runningSaver = running;
-  Trace.windows = {running};
+  ModeSystem.runningSaver = running;
+  ModeSystem.windows = {running};
   EXPECT_EQ(SaverMain(GetModuleHandleA(nullptr), "/s"), 0);
-  EXPECT_EQ(Trace.foregrounds, std::vector<HWND>{running});
-  EXPECT_EQ(Trace.registrations, 0);
-  EXPECT_EQ(Trace.creations, 0);
-  EXPECT_EQ(Trace.loops, 0);
+  EXPECT_EQ(ModeSystem.foregrounds, std::vector<HWND>{running});
+  EXPECT_EQ(ModeSystem.registrations, 0);
+  EXPECT_EQ(ModeSystem.creations, 0);
+  EXPECT_EQ(ModeSystem.loops, 0);
 }
 
 TEST(SaverMainFullScreen, AFoundHandleThatIsNoWindowDoesNotStopTheStart) {
   ResetSaverState();
-  ModeFakes fakes;
-  ASSERT_TRUE(fakes.Installed());
-  Trace.runningSaver = reinterpret_cast<HWND>(0x777);
+  FakeModeSystem fakeSystem;
+  ASSERT_TRUE(fakeSystem.Installed());
+  ModeSystem.runningSaver = reinterpret_cast<HWND>(0x777);
   EXPECT_EQ(SaverMain(GetModuleHandleA(nullptr), "/s"), 0);
-  EXPECT_EQ(Trace.creations, 1);
-  EXPECT_EQ(Trace.foregrounds, std::vector<HWND>{kCreatedWindow});
+  EXPECT_EQ(ModeSystem.creations, 1);
+  EXPECT_EQ(ModeSystem.foregrounds, std::vector<HWND>{kCreatedWindow});
 }
 
 // The real entry: the tail comes from GetCommandLineA and the result goes to ExitProcess.
@@ -210,16 +210,16 @@ class SaverEntryTest : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(SaverEntryTest, EndsTheProcessWithTheModesResult) {
   ResetSaverState();
   SaverState.instance = nullptr;
-  ModeFakes fakes;
-  ASSERT_TRUE(fakes.Installed());
-  Trace.windows = {reinterpret_cast<HWND>(123)};
+  FakeModeSystem fakeSystem;
+  ASSERT_TRUE(fakeSystem.Installed());
+  ModeSystem.windows = {reinterpret_cast<HWND>(123)};
   ImportHook line("KERNEL32.dll", "GetCommandLineA", reinterpret_cast<void*>(&FakeGetCommandLineA));
   ImportHook exit("KERNEL32.dll", "ExitProcess", reinterpret_cast<void*>(&FakeExitProcess));
   ASSERT_TRUE(line.Installed() && exit.Installed());
 
   EXPECT_EQ(RunEntry(GetParam().commandLine), GetParam().exitCode);
   EXPECT_EQ(SaverState.instance, GetModuleHandleA(nullptr));
-  EXPECT_EQ(Trace.dialogs, GetParam().dialogs);
+  EXPECT_EQ(ModeSystem.dialogs, GetParam().dialogs);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,8 +12,8 @@
 #include "countdown/Countdown.h"
 #include "host/Host.h"
 #include "host/SaverState.h"
-#include "tests/host/ModeFakes.h"
-#include "tests/host/SaverTestSupport.h"
+#include "tests/host/FakeModeSystem.h"
+#include "tests/support/SaverFixture.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ std::string RandomCommandLine(std::mt19937& rng) {
 }
 
 TEST(Fuzz, EveryTailEndsInOneOfTheExitCodes) {
-  ModeFakes fakes;
-  ASSERT_TRUE(fakes.Installed());
+  FakeModeSystem fakeSystem;
+  ASSERT_TRUE(fakeSystem.Installed());
   std::mt19937 rng(20261218);
   std::map<int, int> results;
   const int kTails = 100000;
@@ -60,8 +60,8 @@ TEST(Fuzz, EveryTailEndsInOneOfTheExitCodes) {
 
     ResetSaverState();
     int platforms[] = {VER_PLATFORM_WIN32_NT, VER_PLATFORM_WIN32_WINDOWS, 0};
-    Trace.platform = platforms[rng() % 3];
-    Trace.windows = {reinterpret_cast<HWND>(123), reinterpret_cast<HWND>(1)};
+    ModeSystem.platform = platforms[rng() % 3];
+    ModeSystem.windows = {reinterpret_cast<HWND>(123), reinterpret_cast<HWND>(1)};
     int result = SaverMain(GetModuleHandleA(nullptr), tail);
     ASSERT_TRUE(result == -1 || result == 0 || result == 1) << "tail: " << tail << " gave " << result;
     ++results[result];
@@ -148,7 +148,7 @@ TEST_P(Storm, LeavesTheSaverAliveAndConsistent) {
   ASSERT_TRUE(IsWindow(window));
   char title[32] = {};
   GetWindowTextA(window, title, sizeof title);
-  EXPECT_STREQ(title, preview ? "Preview" : "Screen Saver");
+  EXPECT_STREQ(title, preview ? kPreviewTitle : kSaverTitle);
   EXPECT_EQ(SaverState.isClosing, 0);
   EXPECT_EQ(SaverState.isVerifying, 0);
   EXPECT_EQ(SaverState.isPreview, preview ? 1 : 0);

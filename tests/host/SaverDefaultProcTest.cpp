@@ -7,8 +7,8 @@
 
 #include "host/Host.h"
 #include "host/SaverState.h"
-#include "tests/host/SaverTestSupport.h"
-#include "tests/host/WindowProbe.h"
+#include "tests/host/FakeWindowSystem.h"
+#include "tests/support/SaverFixture.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class DismissalTest : public SaverWindowTest {
 protected:
   void SetUp() override {
     SaverWindowTest::SetUp();
-    ASSERT_TRUE(probe_.Installed());
+    ASSERT_TRUE(fakeSystem_.Installed());
   }
   HWND MakeWindowIn(State state) {
     HWND window = state == kPreview ? MakePreviewWindow(MakeParentWindow(640, 480)) : MakeSaverWindow();
@@ -27,7 +27,7 @@ protected:
     if (state == kVerifying) SaverState.isVerifying = 1;
     return window;
   }
-  WindowProbe probe_;
+  FakeWindowSystem fakeSystem_;
 };
 
 struct RuleCase {
@@ -45,13 +45,13 @@ class InputRules : public DismissalTest, public ::testing::WithParamInterface<Ru
 TEST_P(InputRules, PostCloseOnlyWhereTheRulesSay) {
   const RuleCase& c = GetParam();
   HWND window = MakeWindowIn(c.state);
-  probe_.Watch(c.message);
+  fakeSystem_.Watch(c.message);
 
   EXPECT_EQ(SendMessageA(window, c.message, c.wParam, 0x00050005), c.result);
 
   EXPECT_EQ(TakePosted(window, WM_CLOSE), c.closes);
-  EXPECT_EQ(HookedCalls.cursorsHidden, c.hides);
-  EXPECT_EQ(HookedCalls.defaults, c.result == kDefaultResult ? 1 : 0);
+  EXPECT_EQ(WindowSystem.cursorsHidden, c.hides);
+  EXPECT_EQ(WindowSystem.defaults, c.result == kDefaultResult ? 1 : 0);
   EXPECT_TRUE(IsWindow(window));
 }
 
@@ -60,6 +60,7 @@ const LRESULT D = kDefaultResult;
 INSTANTIATE_TEST_SUITE_P(
     Messages, InputRules,
     ::testing::Values(
+        //       name, state, message, wParam, result, closes, hides
         RuleCase{"ShowWindowShown", kRunning, WM_SHOWWINDOW, 1, D, 0, 1},
         RuleCase{"ShowWindowHidden", kRunning, WM_SHOWWINDOW, 0, D, 0, 0},
         RuleCase{"ActivateAppLost", kRunning, WM_ACTIVATEAPP, 0, D, 1, 0},
@@ -132,15 +133,15 @@ struct MoveCase {
 class MovementRule : public DismissalTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MovementRule, ClosesBeyondFourPixelsOfDistanceFromTheReference) {
-  HookedCalls.cursor = POINT{100, 100};
+  WindowSystem.cursor = POINT{100, 100};
   HWND window = MakeWindowIn(kRunning);
-  probe_.Watch(WM_MOUSEMOVE);
-  HookedCalls.cursor = POINT{100 + GetParam().dx, 100 + GetParam().dy};
+  fakeSystem_.Watch(WM_MOUSEMOVE);
+  WindowSystem.cursor = POINT{100 + GetParam().dx, 100 + GetParam().dy};
 
   EXPECT_EQ(SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(100, 100)), kDefaultResult);
 
   EXPECT_EQ(TakePosted(window, WM_CLOSE), GetParam().closes);
-  POINT expected = GetParam().closes ? HookedCalls.cursor : POINT{100, 100};
+  POINT expected = GetParam().closes ? WindowSystem.cursor : POINT{100, 100};
   EXPECT_EQ(SaverState.lastCursor.x, expected.x);
   EXPECT_EQ(SaverState.lastCursor.y, expected.y);
 }
@@ -155,18 +156,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MoveCase>& row) { return std::string(row.param.name); });
 
 TEST_F(DismissalTest, SmallMovesAddUpFromTheReferencePoint) {
-  HookedCalls.cursor = POINT{10, 10};
+  WindowSystem.cursor = POINT{10, 10};
   HWND window = MakeWindowIn(kRunning);
   for (int step = 1; step <= 5; ++step) {
-    HookedCalls.cursor.x = 10 + step;
+    WindowSystem.cursor.x = 10 + step;
     SendMessageA(window, WM_MOUSEMOVE, 0, 0);
     EXPECT_EQ(TakePosted(window, WM_CLOSE), step == 5 ? 1 : 0) << "move " << step;
   }
   EXPECT_EQ(SaverState.lastCursor.x, 15);
   // The reference moved with the close: four more pixels from there do not end the saver.
-  HookedCalls.cursor = POINT{15, 14};
+  WindowSystem.cursor = POINT{15, 14};
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
-  HookedCalls.cursor = POINT{18, 10};
+  WindowSystem.cursor = POINT{18, 10};
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 0);
 }
@@ -174,19 +175,19 @@ TEST_F(DismissalTest, SmallMovesAddUpFromTheReferencePoint) {
 TEST_F(DismissalTest, DistanceIsTakenIn32BitArithmetic) {
   HWND window = MakeWindowIn(kRunning);
   SaverState.lastCursor = POINT{0x7FFFFFFF, 0};
-  HookedCalls.cursor = POINT{static_cast<LONG>(0x80000000), 0};   // one step on, around the wrap
+  WindowSystem.cursor = POINT{static_cast<LONG>(0x80000000), 0};   // one step on, around the wrap
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 0);
-  HookedCalls.cursor = POINT{0, 0};
+  WindowSystem.cursor = POINT{0, 0};
   SaverState.lastCursor = POINT{static_cast<LONG>(0x80000000), 0};   // |d| = 2^31
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 1);
 }
 
 TEST_F(DismissalTest, AnUnreadableCursorCountsAsNoMovement) {
-  HookedCalls.cursor = POINT{50, 50};
+  WindowSystem.cursor = POINT{50, 50};
   HWND window = MakeWindowIn(kRunning);
-  HookedCalls.cursorReadable = FALSE;
+  WindowSystem.cursorReadable = FALSE;
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 0);
   EXPECT_EQ(SaverState.lastCursor.x, 50);
@@ -204,10 +205,10 @@ class CloseMessage : public DismissalTest, public ::testing::WithParamInterface<
 
 TEST_P(CloseMessage, DestroysTheWindowUnlessTheVerificationRefuses) {
   const CloseCase& c = GetParam();
-  HookedCalls.cursor = POINT{1, 2};
+  WindowSystem.cursor = POINT{1, 2};
   HWND window = MakeWindowIn(c.state);
   SaverState.isWin9x = c.isWin9x;
-  HookedCalls.cursor = POINT{300, 400};
+  WindowSystem.cursor = POINT{300, 400};
   DrainMessages();
 
   EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
@@ -267,7 +268,7 @@ TEST_P(VerificationRequest, IsAnsweredByTheProviderOnThe9xFamilyOnly) {
   SaverState.verifyPassword = c.provider ? FakeVerify : nullptr;
   verifiedWindow = nullptr;
   verifyAnswer = c.answer;
-  probe_.Watch(WM_APP);
+  fakeSystem_.Watch(WM_APP);
 
   EXPECT_EQ(SendMessageA(window, WM_APP, 0, 0), c.result);
   EXPECT_EQ(verifiedWindow, c.provider && c.result != kDefaultResult ? window : nullptr);
@@ -276,6 +277,7 @@ TEST_P(VerificationRequest, IsAnsweredByTheProviderOnThe9xFamilyOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerificationRequest,
+    //                        name, state, isWin9x, provider, answer, result
     ::testing::Values(AppCase{"NoProvider", kRunning, 1, false, 0, 1},
                       AppCase{"Refused", kRunning, 1, true, 0, 0},
                       AppCase{"GrantedWithAnyNonzero", kRunning, 1, true, 5, 5},
@@ -301,11 +303,11 @@ TEST_P(AutoplayQuery, PostsCloseAndCancelsOnlyUnderAPassword) {
   SaverState.isWin9x = 1;
   SaverState.autoplayMessage = RegisterWindowMessageA("QueryCancelAutoPlay");
   SaverState.verifyPassword = c.provider ? FakeVerify : nullptr;
-  probe_.Watch(SaverState.autoplayMessage);
+  fakeSystem_.Watch(SaverState.autoplayMessage);
 
   EXPECT_EQ(SendMessageA(window, SaverState.autoplayMessage, 0, 0), c.result);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 1);
-  EXPECT_EQ(HookedCalls.defaults, 0);
+  EXPECT_EQ(WindowSystem.defaults, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DismissalTest, WithoutAnAutoplayNumberMessageZeroIsNotTheQuery) {
   HWND window = MakeWindowIn(kRunning);
   SaverState.autoplayMessage = 0;
-  probe_.Watch(WM_NULL);
+  fakeSystem_.Watch(WM_NULL);
   EXPECT_EQ(SendMessageA(window, WM_NULL, 0, 0), kDefaultResult);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), 0);
 }

@@ -11,8 +11,8 @@
 #include "countdown/Countdown.h"
 #include "host/Host.h"
 #include "host/SaverState.h"
-#include "tests/host/SaverTestSupport.h"
-#include "tests/host/WindowProbe.h"
+#include "tests/host/FakeWindowSystem.h"
+#include "tests/support/SaverFixture.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ class RoutingTest : public SaverWindowTest {
 protected:
   void SetUp() override {
     SaverWindowTest::SetUp();
-    ASSERT_TRUE(probe_.Installed());
+    ASSERT_TRUE(fakeSystem_.Installed());
   }
-  WindowProbe probe_;
+  FakeWindowSystem fakeSystem_;
 };
 
 struct RouteCase {
@@ -48,24 +48,24 @@ TEST_P(SaverWindowProcRows, TakesItsRow) {
   TakePosted(window, WM_CLOSE);
   SaverState.isClosing = c.closing;
   LONG before = CountdownState.secondsLeft;
-  probe_.Watch(c.message);
+  fakeSystem_.Watch(c.message);
 
   EXPECT_EQ(SendMessageA(window, c.message, c.wParam, 0), c.result);
 
-  EXPECT_EQ(HookedCalls.defaults, c.defaults);
+  EXPECT_EQ(WindowSystem.defaults, c.defaults);
   EXPECT_EQ(TakePosted(window, WM_CLOSE), c.closes);
-  EXPECT_EQ(HookedCalls.cursorsHidden, c.hides);
+  EXPECT_EQ(WindowSystem.cursorsHidden, c.hides);
   EXPECT_EQ(before - CountdownState.secondsLeft, c.ticks);
-  EXPECT_EQ(HookedCalls.lines, c.lines);
+  EXPECT_EQ(WindowSystem.lines, c.lines);
   if (c.message == WM_TIMER) {
     // The rest of the time slice is given up before the tick, and only when the tick is counted.
-    EXPECT_EQ(HookedCalls.sleeps, c.ticks);
+    EXPECT_EQ(WindowSystem.sleeps, c.ticks);
     if (c.ticks) {
-      EXPECT_EQ(HookedCalls.sleptFor, 0u);
-      EXPECT_EQ(HookedCalls.secondsAtSleep, before);
+      EXPECT_EQ(WindowSystem.sleptFor, 0u);
+      EXPECT_EQ(WindowSystem.secondsAtSleep, before);
     }
   } else {
-    EXPECT_EQ(HookedCalls.sleeps, 0);
+    EXPECT_EQ(WindowSystem.sleeps, 0);
   }
 }
 
@@ -75,6 +75,7 @@ const bool kFull = false, kPreview = true;
 INSTANTIATE_TEST_SUITE_P(
     Messages, SaverWindowProcRows,
     ::testing::Values(
+        //        name, preview, closing, message, wParam, result, defaults, closes, hides, ticks, lines
         RouteCase{"SetTextFull", kFull, 0, WM_SETTEXT, 0, 0, 0, 0, 0, 0, 0},
         RouteCase{"SetTextPreview", kPreview, 0, WM_SETTEXT, 0, 0, 0, 0, 0, 0, 0},
         RouteCase{"PaintFull", kFull, 0, WM_PAINT, 0, 0, 0, 0, 1, 0, 1},
@@ -133,7 +134,7 @@ TEST_F(RoutingTest, SetTextKeepsTheTitle) {
   EXPECT_EQ(SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Changed")), 0);
   char title[32] = {};
   GetWindowTextA(window, title, sizeof title);
-  EXPECT_STREQ(title, "Screen Saver");
+  EXPECT_STREQ(title, kSaverTitle);
 }
 
 struct HelpCase {
@@ -168,13 +169,13 @@ TEST_P(PreviewHelp, GoesToTheParentWithItsOwnHandle) {
   HOOK(post, "USER32.dll", PostMessageA, RecordPostMessageA);
   helpPostHook = &post;
   posts.clear();
-  probe_.Watch(GetParam().message);
+  fakeSystem_.Watch(GetParam().message);
 
   EXPECT_EQ(SendMessageA(window, GetParam().message, 0x1234, GetParam().lParam), 1);
 
   EXPECT_EQ(posts, (std::vector<Posted>{{parent, GetParam().message, reinterpret_cast<WPARAM>(parent),
                                          GetParam().lParam}}));
-  EXPECT_EQ(HookedCalls.defaults, 0);
+  EXPECT_EQ(WindowSystem.defaults, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, PreviewHelp,
@@ -201,19 +202,19 @@ TEST_F(RoutingTest, PreviewHelpWithTheParentGoneIsStillAnswered) {
 }
 
 TEST_F(RoutingTest, CreationRecordsTheCursorAndHidesItInFullScreenOnly) {
-  HookedCalls.cursor = POINT{321, 654};
+  WindowSystem.cursor = POINT{321, 654};
   MakeSaverWindow();
   EXPECT_EQ(SaverState.lastCursor.x, 321);
   EXPECT_EQ(SaverState.lastCursor.y, 654);
-  EXPECT_GE(HookedCalls.cursorsHidden, 1);
+  EXPECT_GE(WindowSystem.cursorsHidden, 1);
   DestroyWindow(saver_);
 
-  probe_.Watch(WM_NULL);
-  HookedCalls.cursor = POINT{-5, 7};
+  fakeSystem_.Watch(WM_NULL);
+  WindowSystem.cursor = POINT{-5, 7};
   MakePreviewWindow(MakeParentWindow(200, 150));
   EXPECT_EQ(SaverState.lastCursor.x, -5);
   EXPECT_EQ(SaverState.lastCursor.y, 7);
-  EXPECT_EQ(HookedCalls.cursorsHidden, 0);
+  EXPECT_EQ(WindowSystem.cursorsHidden, 0);
 }
 
 // Destruction: the host posts the quit message before the countdown kills its timer.
@@ -290,14 +291,14 @@ TEST_P(OrphanTick, EndsAPreviewWhoseParentIsGone) {
   DrainMessages();
   destroyEvents.clear();
   LONG before = CountdownState.secondsLeft;
-  probe_.Watch(WM_TIMER);
+  fakeSystem_.Watch(WM_TIMER);
 
   EXPECT_EQ(SendMessageA(window, WM_TIMER, 1, 0), 0);
   EXPECT_EQ(SendMessageA(window, WM_TIMER, 1, 0), 0);
 
   EXPECT_EQ(destroyEvents.size(), static_cast<size_t>(c.quits)) << "one quit message, or none";
   EXPECT_EQ(before - CountdownState.secondsLeft, c.ticks);
-  EXPECT_EQ(HookedCalls.sleeps, c.ticks);
+  EXPECT_EQ(WindowSystem.sleeps, c.ticks);
   MSG quitMessage;
   EXPECT_EQ(PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE), c.quits ? TRUE : FALSE);
 }
@@ -374,6 +375,7 @@ TEST_P(InputContext, IsDetachedAtCreationAndGivenBackAtDestruction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputContext,
+    //                        name, loaded, hasFunction, previous, detaches, restores
     ::testing::Values(ImeCase{"DetachedAndRestored", true, true, 0x1C, 1, 1},
                       ImeCase{"NoContextBefore", true, true, 0, 1, 0},
                       ImeCase{"ModuleWithoutTheFunction", true, false, 0x1C, 0, 0},
@@ -466,7 +468,7 @@ class RunSaverWindowTest : public SaverWindowTest {
 protected:
   void SetUp() override {
     SaverWindowTest::SetUp();
-    UnregisterClassA("WindowsScreenSaverClass", SaverState.instance);   // RunSaverWindow registers it
+    UnregisterClassA(kSaverClass, SaverState.instance);   // RunSaverWindow registers it
     seen = SeenWindow{};
     foregrounds.clear();
     iconIds.clear();
@@ -508,8 +510,8 @@ TEST_F(RunSaverWindowTest, FullScreenCoversTheScreenOnTopUntilAKeyEndsIt) {
   ASSERT_TRUE(seen.window);
   EXPECT_FALSE(IsWindow(seen.window));
   EXPECT_EQ(foregrounds, std::vector<HWND>{seen.window});
-  EXPECT_EQ(seen.className, "WindowsScreenSaverClass");
-  EXPECT_EQ(seen.title, "Screen Saver");
+  EXPECT_EQ(seen.className, kSaverClass);
+  EXPECT_EQ(seen.title, kSaverTitle);
   EXPECT_EQ(seen.style, 0x96000000u);
   EXPECT_TRUE(seen.exStyle & WS_EX_TOPMOST);
   EXPECT_EQ(seen.classStyle, 0x2Bu);
@@ -561,8 +563,8 @@ TEST_P(RunPreviewWindow, FillsTheParentIgnoresInputAndEndsWithTheParent) {
   EXPECT_FALSE(IsWindow(parent));
   EXPECT_FALSE(IsWindow(seen.window));
   EXPECT_TRUE(foregrounds.empty());
-  EXPECT_EQ(seen.className, "WindowsScreenSaverClass");
-  EXPECT_EQ(seen.title, "Preview");
+  EXPECT_EQ(seen.className, kSaverClass);
+  EXPECT_EQ(seen.title, kPreviewTitle);
   EXPECT_EQ(seen.style, 0x52000000u);
   EXPECT_EQ(seen.exStyle & WS_EX_TOPMOST, 0u);
   EXPECT_EQ(seen.parent, parent);
@@ -600,9 +602,9 @@ TEST_F(RunSaverWindowTest, ARunningFullScreenSaverIsBroughtForwardInstead) {
   WNDCLASSA other = {};
   other.lpfnWndProc = DefWindowProcA;
   other.hInstance = SaverState.instance;
-  other.lpszClassName = "WindowsScreenSaverClass";
+  other.lpszClassName = kSaverClass;
   ASSERT_TRUE(registerClass.Original<decltype(&RegisterClassA)>()(&other));
-  HWND running = CreateWindowExA(0, "WindowsScreenSaverClass", "Screen Saver", WS_POPUP, 0, 0, 10, 10,
+  HWND running = CreateWindowExA(0, kSaverClass, kSaverTitle, WS_POPUP, 0, 0, 10, 10,
                                  nullptr, nullptr, SaverState.instance, nullptr);
   ASSERT_TRUE(running);
 
@@ -613,7 +615,7 @@ TEST_F(RunSaverWindowTest, ARunningFullScreenSaverIsBroughtForwardInstead) {
 
   // A preview window of the same class is no running saver: the start goes on (and here its
   // registration fails, so no window is made and the failure is reported).
-  SetWindowTextA(running, "Preview");
+  SetWindowTextA(running, kPreviewTitle);
   loops = 0;
   HOOK(getMessage, "USER32.dll", GetMessageA, CountGetMessageA);
   SaverState.saverWindow = nullptr;
@@ -632,7 +634,7 @@ TEST_F(RunSaverWindowTest, NoWindowMeansNoLoopAndTheResultMinusOne) {
   EXPECT_EQ(loops, 0);
   EXPECT_TRUE(foregrounds.empty());
 
-  UnregisterClassA("WindowsScreenSaverClass", SaverState.instance);
+  UnregisterClassA(kSaverClass, SaverState.instance);
   EXPECT_EQ(RunSaverWindow(parent), -1);
   EXPECT_EQ(loops, 0);
 }
@@ -658,7 +660,7 @@ TEST_F(RunSaverWindowTest, AnAreaTheSystemDoesNotTellIsEmptyAtTheOrigin) {
   creations.clear();
   FillStackBelow(0x7F);
   EXPECT_EQ(RunSaverWindow(nullptr), -1);
-  UnregisterClassA("WindowsScreenSaverClass", SaverState.instance);
+  UnregisterClassA(kSaverClass, SaverState.instance);
   FillStackBelow(0x7F);
   EXPECT_EQ(RunSaverWindow(parent), -1);
 

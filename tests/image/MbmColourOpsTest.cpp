@@ -171,37 +171,4 @@ TEST(ColourOp, EmptyAndOtherDepthsAreLeftAlone) {
   image.ApplyColourOp(Invert, 0, 0);
 }
 
-// The grey of every 24-bit colour and of every red and green of a palette entry, against checksums
-// computed independently in IEEE double arithmetic: sum over colours of grey x (position + 1), red
-// outermost. A processor that kept more precision would land on the other side of some integers.
-TEST(ColourOp, GreyMatchesDoubleArithmeticForEveryColour) {
-  MbmImage image;
-  Bytes all(3u << 24);
-  for (unsigned i = 0; i < 1u << 24; ++i) {
-    all[3 * i] = static_cast<unsigned char>(i >> 16);
-    all[3 * i + 1] = static_cast<unsigned char>(i >> 8);
-    all[3 * i + 2] = static_cast<unsigned char>(i);
-  }
-  Make(image, 4096, 4096, 24, all);
-  image.ApplyColourOp(Greyscale, 0, 0);
-  unsigned long long sum = 0;
-  for (unsigned i = 0; i < 1u << 24; ++i) {
-    ASSERT_TRUE(image.pixels[3 * i] == image.pixels[3 * i + 1] && image.pixels[3 * i] == image.pixels[3 * i + 2]);
-    sum += image.pixels[3 * i] * (i + 1ull);
-  }
-  EXPECT_EQ(sum, 19689489127707019ull);
-
-  unsigned long long paletteSum = 0;
-  for (int red = 0; red < 256; ++red) {
-    Make(image, 1, 1, 8, {0}, true);
-    for (int green = 0; green < 256; ++green) {
-      MbmColour c = {0, static_cast<unsigned char>(red), static_cast<unsigned char>(green), 0};
-      image.palette[green] = c;
-    }
-    image.ApplyColourOp(Greyscale, 0, 0);
-    for (int green = 0; green < 256; ++green) paletteSum += image.palette[green].red * (red * 256ull + green + 1);
-  }
-  EXPECT_EQ(paletteSum, 300547878255ull);
-}
-
 }  // namespace

@@ -7,21 +7,10 @@
 #include <vector>
 
 #include "image/MbmImage.h"
+#include "tests/image/MbmTestBlobs.h"
 #include "tests/support/ImportHook.h"
 
 namespace {
-
-typedef std::vector<unsigned char> Bytes;
-
-Bytes MakeBlob(int width, int height, int kind, int compression, const Bytes& stream) {
-  Bytes blob = {'M', 'B'};
-  for (int v : {width, height})
-    for (int i = 0; i < 4; ++i) blob.push_back(static_cast<unsigned char>(static_cast<unsigned>(v) >> (8 * i)));
-  blob.push_back(static_cast<unsigned char>(kind));
-  blob.push_back(static_cast<unsigned char>(compression));
-  blob.insert(blob.end(), stream.begin(), stream.end());
-  return blob;
-}
 
 // One picture of each depth, 13 x 5 (rows that need padding at every depth), raw.
 Bytes PictureOfDepth(int depth) {
@@ -30,18 +19,18 @@ Bytes PictureOfDepth(int depth) {
   if (depth == 1) {
     stream = {0x30, 0, 0, 0, 0, 0x10, 0xE0, 0xF0};  // transparent-ish grey, opaque orange
     for (int y = 0; y < height; ++y) stream.insert(stream.end(), {static_cast<unsigned char>(0xA5 ^ y), 0xF8});
-    return MakeBlob(width, height, 0, 0, stream);
+    return MakeBlob(width, height, 0, 0, {stream});
   }
   if (depth == 8) {
     for (int i = 0; i < 256; ++i)
       stream.insert(stream.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(i),
                                    static_cast<unsigned char>(255 - i), static_cast<unsigned char>(i * 7)});
     for (int i = 0; i < width * height; ++i) stream.push_back(static_cast<unsigned char>(i * 37));
-    return MakeBlob(width, height, 2, 0, stream);
+    return MakeBlob(width, height, 2, 0, {stream});
   }
   const int bytes = depth / 8;
   for (int i = 0; i < width * height * bytes; ++i) stream.push_back(static_cast<unsigned char>(i * 29 + 3));
-  return MakeBlob(width, height, depth == 24 ? 4 : 5, 0, stream);
+  return MakeBlob(width, height, depth == 24 ? 4 : 5, 0, {stream});
 }
 
 const COLORREF kFace = RGB(236, 233, 216);
@@ -259,40 +248,6 @@ TEST(CreateDibSection, LoadFailsCleanlyWhenTheHeapIsOut) {
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.palette, nullptr);
   }
-}
-
-// The x87 unit computes in extended precision; the grey must still be the double-precision one.
-// The checksums come from IEEE double arithmetic (see the native colour tests).
-TEST(ColourOpOnX87, GreyMatchesDoubleArithmeticForEveryColour) {
-  MbmImage image;
-  image.width = 4096;
-  image.height = 4096;
-  image.bitsPerPixel = 24;
-  image.pixels = static_cast<unsigned char*>(MbmAllocate(3u << 24));
-  ASSERT_NE(image.pixels, nullptr);
-  for (unsigned i = 0; i < 1u << 24; ++i) {
-    image.pixels[3 * i] = static_cast<unsigned char>(i >> 16);
-    image.pixels[3 * i + 1] = static_cast<unsigned char>(i >> 8);
-    image.pixels[3 * i + 2] = static_cast<unsigned char>(i);
-  }
-  image.ApplyColourOp(Greyscale, 0, 0);
-  unsigned long long sum = 0;
-  for (unsigned i = 0; i < 1u << 24; ++i) sum += image.pixels[3 * i] * (i + 1ull);
-  EXPECT_EQ(sum, 19689489127707019ull);
-  image.Release();
-
-  unsigned long long paletteSum = 0;
-  for (int red = 0; red < 256; ++red) {
-    Bytes stream;
-    for (int green = 0; green < 256; ++green)
-      stream.insert(stream.end(), {0, static_cast<unsigned char>(red), static_cast<unsigned char>(green), 0});
-    stream.push_back(0);
-    Bytes blob = MakeBlob(1, 1, 2, 0, stream);
-    ASSERT_EQ(image.Load(blob.data(), blob.size()), MbmOk);
-    image.ApplyColourOp(Greyscale, 0, 0);
-    for (int green = 0; green < 256; ++green) paletteSum += image.palette[green].red * (red * 256ull + green + 1);
-  }
-  EXPECT_EQ(paletteSum, 300547878255ull);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {
@@ -154,7 +154,7 @@ void ExpectNothingLeft(const std::vector<std::string>& productCodes) {
 void ExpectSaverRunsFromSystemFolder() {
   std::string path = "C:\\windows\\" + SystemFolder() + "\\Dormalux.scr";
   e2e::Background saver = e2e::Start({"/s"}, {{"DORMALUX_SCR", path}});
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found)
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found)
       << "no saver window from " << path << ": " << saver.Out();
   std::optional<int> count;
   e2e::WaitUntil([&] {
@@ -163,11 +163,7 @@ void ExpectSaverRunsFromSystemFolder() {
   }, 10000, 300);
   ASSERT_TRUE(count) << "no countdown line at the top-left";
   EXPECT_GE(*count, 100);
-  // A key can reach the X server before Wine has given the new window the keyboard focus.
-  for (int attempt = 0; attempt < 3 && saver.Running(); ++attempt) {
-    EXPECT_TRUE(e2e::Key("space")) << "xdotool failed";
-    e2e::WaitUntil([&] { return !saver.Running(); }, 4000);
-  }
+  EXPECT_TRUE(e2e::InputUntilEnded(saver, [] { return e2e::Key("space"); })) << "xdotool failed";
   saver.Wait(10000);
   EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0)) << saver.Out();
 }
@@ -175,10 +171,7 @@ void ExpectSaverRunsFromSystemFolder() {
 class Package : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(e2e::Run({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                        "/d", "N", "/f"})
-                  .status,
-              0);
+    ASSERT_TRUE(e2e::UnmanagedWindows());
     ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
     ASSERT_TRUE(BuildPackage(e2e::ScrPath(), kVersion));
     // The older version's file differs from the newer one by a few bytes after the program's last
@@ -189,7 +182,7 @@ protected:
     ASSERT_TRUE(BuildPackage(older, kOlderVersion));
   }
   void TearDown() override {
-    e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver");
+    e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle);
     for (const std::string& version : {kVersion, kOlderVersion}) Msiexec("/x", PackagePath(version));
   }
 };

@@ -41,3 +41,18 @@ ImportHook::ImportHook(const char* module, const char* function, void* replaceme
 ImportHook::~ImportHook() {
   if (slot_) WriteSlot(slot_, original_);
 }
+
+ImportHook& ImportHooks::Add(const char* module, const char* function, void* replacement) {
+  hooks_.push_back(std::make_unique<ImportHook>(module, function, replacement));
+  return *hooks_.back();
+}
+
+bool ImportHooks::Installed() const {
+  for (const auto& hook : hooks_)
+    if (!hook->Installed()) return false;
+  return true;
+}
+
+void ImportHooks::Clear() {
+  while (!hooks_.empty()) hooks_.pop_back();
+}

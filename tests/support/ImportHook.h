@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 // The slot in this program's import table for FUNCTION of MODULE (for example "USER32.dll",
 // "SetCursor"), or null when the program does not import it.
 void** FindImportSlot(const char* module, const char* function);
@@ -22,6 +25,24 @@ public:
 private:
   void** slot_;
   void* original_;
+};
+
+// The system's own FUNCTION of MODULE, past any hook of this program's import table.
+template <typename F> F SystemFunction(const char* module, const char* function) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(module), function)));
+}
+
+// Hooks that stay until Clear or the end of the set, put back last first.
+class ImportHooks {
+public:
+  ~ImportHooks() { Clear(); }
+  // Installs the hook; its Installed() says whether the program imports FUNCTION.
+  ImportHook& Add(const char* module, const char* function, void* replacement);
+  bool Installed() const;  // every hook added since the last Clear
+  void Clear();
+
+private:
+  std::vector<std::unique_ptr<ImportHook>> hooks_;
 };
 
 // HOOK(hook, "KERNEL32.dll", GetTickCount, FakeTickCount) installs a hook for the scope, and fails

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/CountdownOnScreen.h"
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
 
 namespace {
@@ -50,13 +50,8 @@ struct Host {
   }
 };
 
-// Does INPUT until the saver has ended, a few times at most: a key can reach the X server before
-// Wine has given the new window the keyboard focus.
 std::optional<uint32_t> EndBy(Host& host, const std::function<bool()>& input) {
-  for (int attempt = 0; attempt < 3 && host.process.Running(); ++attempt) {
-    EXPECT_TRUE(input()) << "xdotool failed";
-    e2e::WaitUntil([&] { return !host.process.Running(); }, 4000);
-  }
+  EXPECT_TRUE(e2e::InputUntilEnded(host.process, input)) << "xdotool failed";
   return host.ExitCode();
 }
 
@@ -76,14 +71,15 @@ protected:
     ASSERT_TRUE(std::filesystem::is_directory(windows + "/syswow64")) << "not a 64-bit prefix";
     std::filesystem::copy_file(e2e::ScrPath(), windows + "/syswow64/Dormalux.scr",
                                std::filesystem::copy_options::overwrite_existing);
-    for (const auto& value : std::vector<std::vector<std::string>>{
-             {"HKCU\\Control Panel\\Desktop", "SCRNSAVE.EXE", "C:\\windows\\syswow64\\Dormalux.scr"},
-             {"HKCU\\Software\\Wine\\X11 Driver", "Managed", "N"}})
-      ASSERT_EQ(e2e::Run({"wine", "reg", "add", value[0], "/v", value[1], "/d", value[2], "/f"}).status, 0);
+    ASSERT_EQ(e2e::Run({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "SCRNSAVE.EXE", "/d",
+                        "C:\\windows\\syswow64\\Dormalux.scr", "/f"})
+                  .status,
+              0);
+    ASSERT_TRUE(e2e::UnmanagedWindows());
     ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   }
   void TearDown() override {
-    e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver");
+    e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle);
     e2e::KillWindowOwner("#32770", "Tessarine");
   }
 };
@@ -102,10 +98,10 @@ TEST_P(Win64Preview, RunsAsAChildOfTheHostsWindowUntilTheHostEndsIt) {
   ExpectLayout(host);
   uint32_t hostWindow = host.Number("window");
   ASSERT_NE(hostWindow, 0u) << host.process.Out();
-  e2e::WindowInfo preview = e2e::FindWindow("WindowsScreenSaverClass", "Preview", 20000, hostWindow);
+  e2e::WindowInfo preview = e2e::FindWindow(e2e::kSaverClass, e2e::kPreviewTitle, 20000, hostWindow);
   ASSERT_TRUE(preview.found) << "no preview in the host's window";
-  EXPECT_EQ(preview.className, "WindowsScreenSaverClass");
-  EXPECT_EQ(preview.title, "Preview");
+  EXPECT_EQ(preview.className, e2e::kSaverClass);
+  EXPECT_EQ(preview.title, e2e::kPreviewTitle);
   EXPECT_EQ(preview.parent, hostWindow);
   EXPECT_EQ(preview.pid, host.Number("pid"));
   EXPECT_EQ(preview.clientWidth, 152);
@@ -144,7 +140,7 @@ TEST_F(Win64Layout, AboutBoxIsOwnedByTheHostsWindowAndEscapeEndsItWithOne) {
 TEST_F(Win64Layout, FullScreenCountsAndAKeyEndsItWithZero) {
   Host host({"run", "/s"});
   ExpectLayout(host);
-  ASSERT_TRUE(e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver").found) << "no saver window";
+  ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found) << "no saver window";
   std::optional<int> count;
   e2e::WaitUntil([&] {
     count = e2e::ReadCount(e2e::Screenshot("win64-saver"));

@@ -12,7 +12,7 @@
 //
 //   e2e::Start({"/s"})          the saver with the tail /s, in the background; ExitCode() at the end
 //   e2e::RunSaver({"/p", "0"})  the same, waited for: the exit code, or nothing on a time-out
-//   e2e::FindWindow("WindowsScreenSaverClass", "Screen Saver")  waits for it, describes it
+//   e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle)         waits for it, describes it
 //   e2e::Key("space"), e2e::Click(1), e2e::MoveBy(5, 0)          input through xdotool
 //   e2e::Screenshot("first")    $WINENV_DIR/first.png, read back into pixels
 //   e2e::WaitUntil([&] { return !saver.Running(); }, 3000)
@@ -39,6 +39,11 @@
 #include <vector>
 
 namespace e2e {
+
+// The saver window's class and titles, by which the system and other programs find the window.
+inline constexpr char kSaverClass[] = "WindowsScreenSaverClass";
+inline constexpr char kSaverTitle[] = "Screen Saver";
+inline constexpr char kPreviewTitle[] = "Preview";
 
 // ---- Places ------------------------------------------------------------------------------------
 
@@ -155,6 +160,15 @@ bool Key(const std::string& keysym);  // press and release, e.g. "space", "a", "
 bool Click(int button);               // 1 left, 2 middle, 3 right
 bool MoveBy(int dx, int dy);          // relative to where the pointer is
 bool MoveTo(int x, int y);
+// Does input() until the process has ended, three times at most, each followed by a wait of up to
+// 4 s: a key can reach the X server before Wine has given a new window the keyboard focus. False
+// when an input failed.
+bool InputUntilEnded(Background& process, const std::function<bool()>& input);
+
+// Xvfb has no window manager: tells Wine's X driver in the test's prefix to manage its windows
+// itself (keyboard focus, captions) and not to wait for a manager when one closes. True when the
+// registry took it.
+bool UnmanagedWindows();
 
 struct Image {
   int width = 0, height = 0;

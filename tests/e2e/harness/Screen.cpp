@@ -20,6 +20,21 @@ bool MoveTo(int x, int y) {
   return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}).status == 0;
 }
 
+bool InputUntilEnded(Background& process, const std::function<bool()>& input) {
+  bool ok = true;
+  for (int attempt = 0; attempt < 3 && process.Running(); ++attempt) {
+    ok = input() && ok;
+    WaitUntil([&] { return !process.Running(); }, 4000);
+  }
+  return ok;
+}
+
+bool UnmanagedWindows() {
+  return Run({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N",
+              "/f"})
+             .status == 0;
+}
+
 bool Image::Lit(int x, int y) const {
   const uint8_t* p = At(x, y);
   return p[0] >= 128 && p[1] >= 128 && p[2] >= 128;

@@ -6,7 +6,8 @@
 #include "countdown/Countdown.h"
 #include "host/Host.h"
 #include "host/PasswordProvider.h"
-#include "tests/host/password/FakeSystem.h"
+#include "tests/host/password/FakePasswordSystem.h"
+#include "tests/support/SaverNames.h"
 #include "tests/support/Watchdog.h"
 
 namespace {
@@ -75,13 +76,13 @@ BOOL WINAPI DialogVerifyScreenSavePwd(HWND window) {
 
 void CALLBACK PressKey(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
-  HWND window = FindWindowA("WindowsScreenSaverClass", "Screen Saver");
+  HWND window = FindWindowA(kSaverClass, kSaverTitle);
   if (window) PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
   // After a refusal, press again once the 200 ms hold is over.
   if (visits.size() < answers.size()) SetTimer(nullptr, 0, 600, PressKey);
 }
 
-class NestedVerificationTest : public FakeSystemTest {};
+class NestedVerificationTest : public FakePasswordSystemTest {};
 
 TEST_F(NestedVerificationTest, RefusedThenGrantedThroughTheSaverWindow) {
   const DWORD one = 1;
@@ -89,7 +90,7 @@ TEST_F(NestedVerificationTest, RefusedThenGrantedThroughTheSaverWindow) {
   Hook("USER32.dll", "SetCursor", reinterpret_cast<void*>(&RecordingSetCursor));
   Hook("USER32.dll", "GetCursorPos", reinterpret_cast<void*>(&RecordingGetCursorPos));
   SaverState.instance = GetModuleHandleA(nullptr);
-  Fake.verifyInstead = &DialogVerifyScreenSavePwd;
+  PasswordSystem.verifyInstead = &DialogVerifyScreenSavePwd;
   answers = {0, 1};
   SetTimer(nullptr, 0, 500, PressKey);
 
@@ -114,9 +115,9 @@ TEST_F(NestedVerificationTest, RefusedThenGrantedThroughTheSaverWindow) {
   EXPECT_EQ(afterDialog[1], std::vector<std::string>{});
   EXPECT_FALSE(IsWindow(saverWindow));
   EXPECT_NE(SaverState.isClosing, 0);
-  EXPECT_EQ(Fake.verifiedWindow, saverWindow);
-  EXPECT_EQ(Fake.saverRunning, (std::vector<UINT>{1, 0}));
-  EXPECT_EQ(Fake.freed, std::vector<HMODULE>{kFakePasswordModule});
+  EXPECT_EQ(PasswordSystem.verifiedWindow, saverWindow);
+  EXPECT_EQ(PasswordSystem.saverRunning, (std::vector<UINT>{1, 0}));
+  EXPECT_EQ(PasswordSystem.freed, std::vector<HMODULE>{kFakePasswordModule});
   EXPECT_EQ(SaverState.passwordModule, nullptr);
   DeleteUsePasswordValue();
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "host/PasswordProvider.h"
-#include "tests/host/password/FakeSystem.h"
+#include "tests/host/password/FakePasswordSystem.h"
 
 namespace {
 
@@ -44,16 +44,16 @@ std::string SystemPath(const char* name) {
 
 const DWORD kOne = 1;
 
-class ProviderTest : public FakeSystemTest {
+class ProviderTest : public FakePasswordSystemTest {
 protected:
   void SetUp() override {
-    FakeSystemTest::SetUp();
+    FakePasswordSystemTest::SetUp();
     SetUsePasswordValue(REG_DWORD, &kOne, 4);
     keysClosed = 0;
     query = QueryArgs();
   }
   void TearDown() override {
-    FakeSystemTest::TearDown();
+    FakePasswordSystemTest::TearDown();
     DeleteUsePasswordValue();
   }
 };
@@ -114,15 +114,15 @@ TEST_P(UsePasswordValueTest, DecidesWhetherTheProviderIsLoaded) {
   EXPECT_EQ(query.size, 4u);
   EXPECT_EQ(query.bufferBefore, 0u) << "the number must be cleared before the read";
   if (c.inForce) {
-    EXPECT_EQ(Fake.loaded, std::vector<std::string>{SystemPath("PASSWORD.CPL")});
+    EXPECT_EQ(PasswordSystem.loaded, std::vector<std::string>{SystemPath("PASSWORD.CPL")});
     EXPECT_EQ(SaverState.passwordModule, kFakePasswordModule);
     EXPECT_EQ(SaverState.verifyPassword, &FakeVerifyScreenSavePwd);
-    EXPECT_EQ(Fake.saverRunning, std::vector<UINT>{1});
+    EXPECT_EQ(PasswordSystem.saverRunning, std::vector<UINT>{1});
   } else {
-    EXPECT_TRUE(Fake.loaded.empty());
+    EXPECT_TRUE(PasswordSystem.loaded.empty());
     EXPECT_EQ(SaverState.passwordModule, nullptr);
     EXPECT_EQ(SaverState.verifyPassword, nullptr);
-    EXPECT_TRUE(Fake.saverRunning.empty());
+    EXPECT_TRUE(PasswordSystem.saverRunning.empty());
   }
   UnloadPasswordProvider();
 }
@@ -148,65 +148,65 @@ TEST_F(ProviderTest, KeyThatCannotBeOpenedLeavesNoPasswordInForce) {
   Hook("ADVAPI32.dll", "RegOpenKeyA", reinterpret_cast<void*>(&FailingRegOpenKeyA));
   Hook("ADVAPI32.dll", "RegCloseKey", reinterpret_cast<void*>(&CountingRegCloseKey));
   LoadPasswordProvider();
-  EXPECT_TRUE(Fake.loaded.empty());
+  EXPECT_TRUE(PasswordSystem.loaded.empty());
   EXPECT_EQ(keysClosed, 0);
   EXPECT_EQ(SaverState.verifyPassword, nullptr);
 }
 
 TEST_F(ProviderTest, LoadThenUnloadTellsTheSystemOncePerState) {
   LoadPasswordProvider();
-  EXPECT_EQ(Fake.lookedUp, std::vector<std::string>{"VerifyScreenSavePwd"});
-  EXPECT_TRUE(Fake.freed.empty());
-  EXPECT_EQ(Fake.saverRunning, std::vector<UINT>{1});
+  EXPECT_EQ(PasswordSystem.lookedUp, std::vector<std::string>{"VerifyScreenSavePwd"});
+  EXPECT_TRUE(PasswordSystem.freed.empty());
+  EXPECT_EQ(PasswordSystem.saverRunning, std::vector<UINT>{1});
 
   UnloadPasswordProvider();
-  EXPECT_EQ(Fake.freed, std::vector<HMODULE>{kFakePasswordModule});
-  EXPECT_EQ(Fake.saverRunning, (std::vector<UINT>{1, 0}));
+  EXPECT_EQ(PasswordSystem.freed, std::vector<HMODULE>{kFakePasswordModule});
+  EXPECT_EQ(PasswordSystem.saverRunning, (std::vector<UINT>{1, 0}));
   EXPECT_EQ(SaverState.passwordModule, nullptr);
   EXPECT_EQ(SaverState.verifyPassword, nullptr);
 
   UnloadPasswordProvider();
-  EXPECT_EQ(Fake.freed.size(), 1u);
-  EXPECT_EQ(Fake.saverRunning.size(), 2u);
-  EXPECT_TRUE(Fake.saverRunningArgsOk);
+  EXPECT_EQ(PasswordSystem.freed.size(), 1u);
+  EXPECT_EQ(PasswordSystem.saverRunning.size(), 2u);
+  EXPECT_TRUE(PasswordSystem.saverRunningArgsOk);
 }
 
 TEST_F(ProviderTest, LoadingAgainReleasesTheFirstProviderFirst) {
   LoadPasswordProvider();
   LoadPasswordProvider();
-  EXPECT_EQ(Fake.freed, std::vector<HMODULE>{kFakePasswordModule});
-  EXPECT_EQ(Fake.saverRunning, (std::vector<UINT>{1, 0, 1}));
+  EXPECT_EQ(PasswordSystem.freed, std::vector<HMODULE>{kFakePasswordModule});
+  EXPECT_EQ(PasswordSystem.saverRunning, (std::vector<UINT>{1, 0, 1}));
   EXPECT_EQ(SaverState.verifyPassword, &FakeVerifyScreenSavePwd);
   UnloadPasswordProvider();
-  EXPECT_EQ(Fake.saverRunning, (std::vector<UINT>{1, 0, 1, 0}));
+  EXPECT_EQ(PasswordSystem.saverRunning, (std::vector<UINT>{1, 0, 1, 0}));
 }
 
 TEST_F(ProviderTest, ModuleWithoutTheFunctionIsFreedAtOnceAndNothingIsTold) {
-  Fake.hasFunction = false;
+  PasswordSystem.hasFunction = false;
   LoadPasswordProvider();
-  EXPECT_EQ(Fake.freed, std::vector<HMODULE>{kFakePasswordModule});
+  EXPECT_EQ(PasswordSystem.freed, std::vector<HMODULE>{kFakePasswordModule});
   EXPECT_EQ(SaverState.passwordModule, nullptr);
   EXPECT_EQ(SaverState.verifyPassword, nullptr);
   UnloadPasswordProvider();
-  EXPECT_EQ(Fake.freed.size(), 1u);
-  EXPECT_TRUE(Fake.saverRunning.empty());
+  EXPECT_EQ(PasswordSystem.freed.size(), 1u);
+  EXPECT_TRUE(PasswordSystem.saverRunning.empty());
 }
 
 TEST_F(ProviderTest, ModuleThatCannotBeLoadedLeavesNoPasswordInForce) {
-  Fake.moduleLoads = false;
+  PasswordSystem.moduleLoads = false;
   LoadPasswordProvider();
-  EXPECT_EQ(Fake.loaded.size(), 1u);
-  EXPECT_TRUE(Fake.lookedUp.empty());
+  EXPECT_EQ(PasswordSystem.loaded.size(), 1u);
+  EXPECT_TRUE(PasswordSystem.lookedUp.empty());
   EXPECT_EQ(SaverState.passwordModule, nullptr);
   EXPECT_EQ(SaverState.verifyPassword, nullptr);
-  EXPECT_TRUE(Fake.saverRunning.empty());
+  EXPECT_TRUE(PasswordSystem.saverRunning.empty());
 }
 
 TEST_F(ProviderTest, SetSaverRunningPassesTheStateWithoutStoringOrBroadcasting) {
   SetSaverRunning(TRUE);
   SetSaverRunning(FALSE);
-  EXPECT_EQ(Fake.saverRunning, (std::vector<UINT>{1, 0}));
-  EXPECT_TRUE(Fake.saverRunningArgsOk);
+  EXPECT_EQ(PasswordSystem.saverRunning, (std::vector<UINT>{1, 0}));
+  EXPECT_TRUE(PasswordSystem.saverRunningArgsOk);
 }
 
 // The system directory as GetSystemDirectoryA reports it, and the path the provider is loaded from.
@@ -232,9 +232,9 @@ TEST_P(SystemDirectoryTest, ProviderComesOnlyFromTheSystemDirectory) {
   Hook("KERNEL32.dll", "GetSystemDirectoryA", reinterpret_cast<void*>(&FakeGetSystemDirectoryA));
   LoadPasswordProvider();
   if (GetParam().expectedPath) {
-    EXPECT_EQ(Fake.loaded, std::vector<std::string>{GetParam().expectedPath});
+    EXPECT_EQ(PasswordSystem.loaded, std::vector<std::string>{GetParam().expectedPath});
   } else {
-    EXPECT_TRUE(Fake.loaded.empty());
+    EXPECT_TRUE(PasswordSystem.loaded.empty());
     EXPECT_EQ(SaverState.verifyPassword, nullptr);
   }
   UnloadPasswordProvider();

@@ -1,7 +1,7 @@
 // VerifySaverPassword: who may close, the 200 ms hold after a verification, the dropped timer
 // messages and the verification request sent to the saver window.
 #include "host/PasswordProvider.h"
-#include "tests/host/password/FakeSystem.h"
+#include "tests/host/password/FakePasswordSystem.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
-#include "tests/host/password/FakeSystem.h"
+#include "tests/host/password/FakePasswordSystem.h"
 
 #include <string.h>
 
-FakeSystemRecord Fake;
+PasswordSystemRecord PasswordSystem;
 const HMODULE kFakePasswordModule = reinterpret_cast<HMODULE>(0x5A5A0000);
 const HMODULE kFakeMprModule = reinterpret_cast<HMODULE>(0x6B6B0000);
 
 BOOL WINAPI FakeVerifyScreenSavePwd(HWND window) {
-  ++Fake.verifyCalls;
-  Fake.verifiedWindow = window;
-  return Fake.verifyInstead ? Fake.verifyInstead(window) : Fake.verifyAnswer;
+  ++PasswordSystem.verifyCalls;
+  PasswordSystem.verifiedWindow = window;
+  return PasswordSystem.verifyInstead ? PasswordSystem.verifyInstead(window) : PasswordSystem.verifyAnswer;
 }
 
 static DWORD WINAPI FakePwdChangePasswordA(LPCSTR provider, HWND owner, DWORD reserved1, LPVOID reserved2) {
-  Fake.changeCalls.push_back({provider ? provider : "(null)", owner, reserved1, reserved2});
+  PasswordSystem.changeCalls.push_back({provider ? provider : "(null)", owner, reserved1, reserved2});
   return 0;
 }
 
@@ -25,8 +25,8 @@ static const char* FileName(const char* path) {
 }
 
 static HMODULE WINAPI FakeLoadLibraryA(LPCSTR path) {
-  Fake.loaded.push_back(path);
-  if (!Fake.moduleLoads) return nullptr;
+  PasswordSystem.loaded.push_back(path);
+  if (!PasswordSystem.moduleLoads) return nullptr;
   if (_stricmp(FileName(path), "PASSWORD.CPL") == 0) return kFakePasswordModule;
   if (_stricmp(FileName(path), "MPR.DLL") == 0) return kFakeMprModule;
   return nullptr;
@@ -36,8 +36,8 @@ static decltype(&GetProcAddress) originalGetProcAddress;
 
 static FARPROC WINAPI FakeGetProcAddress(HMODULE module, LPCSTR name) {
   if (module != kFakePasswordModule && module != kFakeMprModule) return originalGetProcAddress(module, name);
-  Fake.lookedUp.push_back(name);
-  if (!Fake.hasFunction) return nullptr;
+  PasswordSystem.lookedUp.push_back(name);
+  if (!PasswordSystem.hasFunction) return nullptr;
   if (module == kFakePasswordModule && strcmp(name, "VerifyScreenSavePwd") == 0)
     return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&FakeVerifyScreenSavePwd));
   if (module == kFakeMprModule && strcmp(name, "PwdChangePasswordA") == 0)
@@ -48,7 +48,7 @@ static FARPROC WINAPI FakeGetProcAddress(HMODULE module, LPCSTR name) {
 static BOOL WINAPI FakeFreeLibrary(HMODULE module) {
   if (module != kFakePasswordModule && module != kFakeMprModule)
     ADD_FAILURE() << "FreeLibrary on a module that was not loaded here";
-  Fake.freed.push_back(module);
+  PasswordSystem.freed.push_back(module);
   return TRUE;
 }
 
@@ -57,8 +57,8 @@ static BOOL WINAPI FakeSystemParametersInfoA(UINT action, UINT param, PVOID out,
     ADD_FAILURE() << "unexpected system parameter " << action;
     return FALSE;
   }
-  Fake.saverRunning.push_back(param);
-  if (!out || winIni != 0) Fake.saverRunningArgsOk = false;
+  PasswordSystem.saverRunning.push_back(param);
+  if (!out || winIni != 0) PasswordSystem.saverRunningArgsOk = false;
   if (out) *static_cast<BOOL*>(out) = 0;
   return TRUE;
 }
@@ -66,20 +66,19 @@ static BOOL WINAPI FakeSystemParametersInfoA(UINT action, UINT param, PVOID out,
 void SaverStateTest::SetUp() {
   saved_ = SaverState;
   SaverState.isWin9x = 1;
-  Fake = FakeSystemRecord();
+  PasswordSystem = PasswordSystemRecord();
 }
 
 void SaverStateTest::TearDown() {
-  hooks_.clear();
+  hooks_.Clear();
   SaverState = saved_;
 }
 
 void SaverStateTest::Hook(const char* module, const char* function, void* replacement) {
-  hooks_.push_back(std::make_unique<ImportHook>(module, function, replacement));
-  ASSERT_TRUE(hooks_.back()->Installed()) << "not imported: " << function;
+  ASSERT_TRUE(hooks_.Add(module, function, replacement).Installed()) << "not imported: " << function;
 }
 
-void FakeSystemTest::SetUp() {
+void FakePasswordSystemTest::SetUp() {
   SaverStateTest::SetUp();
   Hook("KERNEL32.dll", "LoadLibraryA", reinterpret_cast<void*>(&FakeLoadLibraryA));
   originalGetProcAddress = &GetProcAddress;

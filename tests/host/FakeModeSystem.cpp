@@ -1,11 +1,11 @@
-#include "tests/host/ModeFakes.h"
+#include "tests/host/FakeModeSystem.h"
 
 #include <string.h>
 
 const HWND kForegroundWindow = reinterpret_cast<HWND>(0xF0F0);
 const HWND kCreatedWindow = reinterpret_cast<HWND>(0x5A5A);
 const HMODULE kFakeMpr = reinterpret_cast<HMODULE>(0x70000);
-ModeTrace Trace;
+ModeSystemRecord ModeSystem;
 
 static ImportHook* getProcHook;
 static ImportHook* freeLibraryHook;
@@ -13,59 +13,59 @@ static ImportHook* clientRectHook;
 static ImportHook* loadLibraryHook;
 
 static BOOL WINAPI FakeGetVersionExA(OSVERSIONINFOA* info) {
-  Trace.versionInfoSize = info->dwOSVersionInfoSize;
-  if (!Trace.platform) return FALSE;
-  info->dwPlatformId = static_cast<DWORD>(Trace.platform);
+  ModeSystem.versionInfoSize = info->dwOSVersionInfoSize;
+  if (!ModeSystem.platform) return FALSE;
+  info->dwPlatformId = static_cast<DWORD>(ModeSystem.platform);
   return TRUE;
 }
 
 static INT_PTR WINAPI FakeDialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc,
                                           LPARAM param) {
-  ++Trace.dialogs;
-  Trace.dialogInstance = instance;
-  Trace.dialogTemplate = name;
-  Trace.dialogOwner = owner;
-  Trace.dialogProc = proc;
-  Trace.dialogParam = param;
-  return Trace.dialogResult;
+  ++ModeSystem.dialogs;
+  ModeSystem.dialogInstance = instance;
+  ModeSystem.dialogTemplate = name;
+  ModeSystem.dialogOwner = owner;
+  ModeSystem.dialogProc = proc;
+  ModeSystem.dialogParam = param;
+  return ModeSystem.dialogResult;
 }
 
-static BOOL WINAPI FakeIsWindow(HWND window) { return Trace.windows.count(window) != 0; }
+static BOOL WINAPI FakeIsWindow(HWND window) { return ModeSystem.windows.count(window) != 0; }
 static HWND WINAPI FakeGetForegroundWindow() { return kForegroundWindow; }
 
 static HWND WINAPI FakeFindWindowA(LPCSTR, LPCSTR) {
-  ++Trace.finds;
-  return Trace.runningSaver;
+  ++ModeSystem.finds;
+  return ModeSystem.runningSaver;
 }
 
 static BOOL WINAPI FakeSetForegroundWindow(HWND window) {
-  Trace.foregrounds.push_back(window);
+  ModeSystem.foregrounds.push_back(window);
   return TRUE;
 }
 
 static ATOM WINAPI FakeRegisterClassA(const WNDCLASSA*) {
-  ++Trace.registrations;
+  ++ModeSystem.registrations;
   return 0xC001;
 }
 
 static HWND WINAPI FakeCreateWindowExA(DWORD, LPCSTR, LPCSTR title, DWORD, int, int, int, int,
                                        HWND parent, HMENU, HINSTANCE, LPVOID) {
-  ++Trace.creations;
-  Trace.createdParent = parent;
-  Trace.createdTitle = title ? title : "";
+  ++ModeSystem.creations;
+  ModeSystem.createdParent = parent;
+  ModeSystem.createdTitle = title ? title : "";
   return kCreatedWindow;
 }
 
 // The window has gone at once: the loop sees the quit message first.
 static BOOL WINAPI FakeGetMessageA(MSG* message, HWND, UINT, UINT) {
-  ++Trace.loops;
+  ++ModeSystem.loops;
   message->message = WM_QUIT;
   message->wParam = 0;
   return FALSE;
 }
 
 static BOOL WINAPI FakeGetClientRect(HWND window, RECT* rect) {
-  if (Trace.windows.count(window)) {
+  if (ModeSystem.windows.count(window)) {
     *rect = RECT{0, 0, 200, 150};
     return TRUE;
   }
@@ -85,9 +85,9 @@ static HMODULE WINAPI FakeLoadLibraryA(LPCSTR name) {
 }
 
 static DWORD WINAPI FakePwdChangePasswordA(LPCSTR provider, HWND owner, DWORD, LPVOID) {
-  ++Trace.passwordChanges;
-  Trace.passwordOwner = owner;
-  Trace.passwordProvider = provider;
+  ++ModeSystem.passwordChanges;
+  ModeSystem.passwordOwner = owner;
+  ModeSystem.passwordProvider = provider;
   return 0;
 }
 
@@ -104,11 +104,10 @@ static BOOL WINAPI FakeFreeLibrary(HMODULE module) {
   return freeLibraryHook->Original<decltype(&FreeLibrary)>()(module);
 }
 
-ModeFakes::ModeFakes() {
-  Trace = ModeTrace{};
+FakeModeSystem::FakeModeSystem() {
+  ModeSystem = ModeSystemRecord{};
   auto add = [this](const char* module, const char* function, void* fake) {
-    hooks_.push_back(std::make_unique<ImportHook>(module, function, fake));
-    return hooks_.back().get();
+    return &hooks_.Add(module, function, fake);
   };
   add("KERNEL32.dll", "GetVersionExA", reinterpret_cast<void*>(&FakeGetVersionExA));
   add("USER32.dll", "DialogBoxParamA", reinterpret_cast<void*>(&FakeDialogBoxParamA));
@@ -125,8 +124,4 @@ ModeFakes::ModeFakes() {
   freeLibraryHook = add("KERNEL32.dll", "FreeLibrary", reinterpret_cast<void*>(&FakeFreeLibrary));
 }
 
-bool ModeFakes::Installed() const {
-  for (const auto& hook : hooks_)
-    if (!hook->Installed()) return false;
-  return true;
-}
+bool FakeModeSystem::Installed() const { return hooks_.Installed(); }

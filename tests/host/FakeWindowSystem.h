@@ -1,5 +1,6 @@
-// Hooks that let a test watch what a real saver window does with a message: whether the system's
-// default handling was reached, whether the cursor was hidden, what was drawn and slept.
+// A recording stand-in for the system calls that a real saver window makes with a message, so that
+// a test sees whether the system's default handling was reached, whether the cursor was hidden,
+// what was drawn and slept.
 #pragma once
 #include <windows.h>
 
@@ -8,8 +9,8 @@
 // DefWindowProcA answers this, without the real default handling, for the watched message.
 const LRESULT kDefaultResult = 0x5EED;
 
-// What the window probe's stand-ins for the system saw, and what they answer.
-struct HookedCallsRecord {
+// What the fake window system saw, and how it answers.
+struct WindowSystemRecord {
   UINT watched = 0xFFFFFFFF;   // the message whose default handling is replaced
   int defaults = 0;
   int cursorsHidden = 0;       // SetCursor(NULL)
@@ -20,11 +21,11 @@ struct HookedCallsRecord {
   POINT cursor = {0, 0};       // what GetCursorPos answers
   BOOL cursorReadable = TRUE;
 };
-extern HookedCallsRecord HookedCalls;
+extern WindowSystemRecord WindowSystem;
 
-class WindowProbe {
+class FakeWindowSystem {
 public:
-  WindowProbe();
+  FakeWindowSystem();
   bool Installed() const;
   // Starts counting afresh and watches `message`.
   void Watch(UINT message);

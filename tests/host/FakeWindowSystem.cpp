@@ -1,62 +1,62 @@
-#include "tests/host/WindowProbe.h"
+#include "tests/host/FakeWindowSystem.h"
 
 #include "countdown/Countdown.h"
 
-HookedCallsRecord HookedCalls;
+WindowSystemRecord WindowSystem;
 static ImportHook* defaultHook;
 static ImportHook* cursorHook;
 static ImportHook* textHook;
 
 static LRESULT WINAPI FakeDefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == HookedCalls.watched) {
-    ++HookedCalls.defaults;
+  if (message == WindowSystem.watched) {
+    ++WindowSystem.defaults;
     return kDefaultResult;
   }
   return defaultHook->Original<decltype(&DefWindowProcA)>()(window, message, wParam, lParam);
 }
 
 static HCURSOR WINAPI FakeSetCursor(HCURSOR cursor) {
-  if (!cursor) ++HookedCalls.cursorsHidden;
+  if (!cursor) ++WindowSystem.cursorsHidden;
   return cursorHook->Original<decltype(&SetCursor)>()(cursor);
 }
 
 static void WINAPI FakeSleep(DWORD ms) {
-  ++HookedCalls.sleeps;
-  HookedCalls.sleptFor = ms;
-  HookedCalls.secondsAtSleep = CountdownState.secondsLeft;
+  ++WindowSystem.sleeps;
+  WindowSystem.sleptFor = ms;
+  WindowSystem.secondsAtSleep = CountdownState.secondsLeft;
 }
 
 static BOOL WINAPI FakeTextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
-  if (x == 0 && y == 0) ++HookedCalls.lines;
+  if (x == 0 && y == 0) ++WindowSystem.lines;
   return textHook->Original<decltype(&TextOutA)>()(dc, x, y, text, length);
 }
 
 static BOOL WINAPI FakeGetCursorPos(POINT* point) {
-  if (!HookedCalls.cursorReadable) return FALSE;
-  *point = HookedCalls.cursor;
+  if (!WindowSystem.cursorReadable) return FALSE;
+  *point = WindowSystem.cursor;
   return TRUE;
 }
 
-WindowProbe::WindowProbe()
+FakeWindowSystem::FakeWindowSystem()
     : defaultHook_("USER32.dll", "DefWindowProcA", reinterpret_cast<void*>(&FakeDefWindowProcA)),
       cursorHook_("USER32.dll", "SetCursor", reinterpret_cast<void*>(&FakeSetCursor)),
       sleepHook_("KERNEL32.dll", "Sleep", reinterpret_cast<void*>(&FakeSleep)),
       textHook_("GDI32.dll", "TextOutA", reinterpret_cast<void*>(&FakeTextOutA)),
       cursorPosHook_("USER32.dll", "GetCursorPos", reinterpret_cast<void*>(&FakeGetCursorPos)) {
-  HookedCalls = HookedCallsRecord{};
+  WindowSystem = WindowSystemRecord{};
   defaultHook = &defaultHook_;
   cursorHook = &cursorHook_;
   textHook = &textHook_;
 }
 
-bool WindowProbe::Installed() const {
+bool FakeWindowSystem::Installed() const {
   return defaultHook_.Installed() && cursorHook_.Installed() && sleepHook_.Installed() &&
          textHook_.Installed() && cursorPosHook_.Installed();
 }
 
-void WindowProbe::Watch(UINT message) {
-  POINT cursor = HookedCalls.cursor;
-  HookedCalls = HookedCallsRecord{};
-  HookedCalls.cursor = cursor;
-  HookedCalls.watched = message;
+void FakeWindowSystem::Watch(UINT message) {
+  POINT cursor = WindowSystem.cursor;
+  WindowSystem = WindowSystemRecord{};
+  WindowSystem.cursor = cursor;
+  WindowSystem.watched = message;
 }

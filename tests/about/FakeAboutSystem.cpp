@@ -1,19 +1,15 @@
-#include "tests/about/AboutSystem.h"
+#include "tests/about/FakeAboutSystem.h"
 
 #include <string.h>
 
 #include "about/AboutDialog.h"
 #include "image/MbmImage.h"
 #include "resources/ResourceIds.h"
+#include "tests/support/UnmanagedWindows.h"
 
-AboutSystemRecord System;
+AboutSystemRecord AboutSystem;
 
 namespace {
-
-template <typename F> F Real(const char* module, const char* function) {
-  static_assert(sizeof(F) == sizeof(void*), "a function pointer");
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(module), function)));
-}
 
 bool IsLogoType(LPCSTR type) { return !IS_INTRESOURCE(type) && strcmp(type, RT_MBM) == 0; }
 
@@ -33,24 +29,24 @@ std::vector<COLORREF> DibColours(const RGBQUAD* table, const unsigned char* bits
 }
 
 DWORD WINAPI FakeGetSysColor(int index) {
-  if (index != COLOR_BTNFACE) return Real<decltype(&GetSysColor)>("user32.dll", "GetSysColor")(index);
-  ++System.faceReads;
-  return System.face;
+  if (index != COLOR_BTNFACE) return SystemFunction<decltype(&GetSysColor)>("user32.dll", "GetSysColor")(index);
+  ++AboutSystem.faceReads;
+  return AboutSystem.face;
 }
 
 HRSRC WINAPI FakeFindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
-  if (System.hideLogo && IsLogoType(type)) return nullptr;
-  return Real<decltype(&FindResourceA)>("kernel32.dll", "FindResourceA")(module, name, type);
+  if (AboutSystem.hideLogo && IsLogoType(type)) return nullptr;
+  return SystemFunction<decltype(&FindResourceA)>("kernel32.dll", "FindResourceA")(module, name, type);
 }
 
 DWORD WINAPI FakeSizeofResource(HMODULE module, HRSRC resource) {
-  DWORD real = Real<decltype(&SizeofResource)>("kernel32.dll", "SizeofResource")(module, resource);
-  return System.logoLength ? System.logoLength : real;
+  DWORD real = SystemFunction<decltype(&SizeofResource)>("kernel32.dll", "SizeofResource")(module, resource);
+  return AboutSystem.logoLength ? AboutSystem.logoLength : real;
 }
 
 HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                                    INT show) {
-  System.shellCalls.push_back({owner, verb ? verb : "(null)", file ? file : "(null)", parameters != nullptr,
+  AboutSystem.shellCalls.push_back({owner, verb ? verb : "(null)", file ? file : "(null)", parameters != nullptr,
                                directory != nullptr, show});
   return reinterpret_cast<HINSTANCE>(33);  // success, and no browser is started
 }
@@ -66,66 +62,66 @@ BOOL WINAPI FakeBitBlt(HDC target, int x, int y, int width, int height, HDC sour
     blit.pixels = DibColours(table, static_cast<unsigned char*>(section.dsBm.bmBits), section.dsBm.bmWidth,
                              section.dsBm.bmHeight, section.dsBm.bmWidthBytes);
   }
-  System.blits.push_back(blit);
-  return Real<decltype(&BitBlt)>("gdi32.dll", "BitBlt")(target, x, y, width, height, source, sourceX, sourceY,
-                                                         rop);
+  AboutSystem.blits.push_back(blit);
+  return SystemFunction<decltype(&BitBlt)>("gdi32.dll", "BitBlt")(target, x, y, width, height, source, sourceX,
+                                                                   sourceY, rop);
 }
 
 void Made(HGDIOBJ object) {
-  if (object && System.counting) System.liveObjects.insert(object);
+  if (object && AboutSystem.counting) AboutSystem.liveObjects.insert(object);
 }
 
 HBITMAP WINAPI FakeCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                                     DWORD offset) {
-  ++System.dibSections;
-  HBITMAP made = Real<decltype(&CreateDIBSection)>("gdi32.dll", "CreateDIBSection")(dc, info, usage, bits,
-                                                                                    section, offset);
+  ++AboutSystem.dibSections;
+  HBITMAP made = SystemFunction<decltype(&CreateDIBSection)>("gdi32.dll", "CreateDIBSection")(
+      dc, info, usage, bits, section, offset);
   Made(made);
   return made;
 }
 
 HPALETTE WINAPI FakeCreatePalette(const LOGPALETTE* entries) {
-  HPALETTE made = Real<decltype(&CreatePalette)>("gdi32.dll", "CreatePalette")(entries);
+  HPALETTE made = SystemFunction<decltype(&CreatePalette)>("gdi32.dll", "CreatePalette")(entries);
   Made(made);
   return made;
 }
 
 HDC WINAPI FakeCreateCompatibleDC(HDC dc) {
-  HDC made = Real<decltype(&CreateCompatibleDC)>("gdi32.dll", "CreateCompatibleDC")(dc);
+  HDC made = SystemFunction<decltype(&CreateCompatibleDC)>("gdi32.dll", "CreateCompatibleDC")(dc);
   Made(made);
   return made;
 }
 
 BOOL WINAPI FakeDeleteObject(HGDIOBJ object) {
-  System.liveObjects.erase(object);
-  return Real<decltype(&DeleteObject)>("gdi32.dll", "DeleteObject")(object);
+  AboutSystem.liveObjects.erase(object);
+  return SystemFunction<decltype(&DeleteObject)>("gdi32.dll", "DeleteObject")(object);
 }
 
 BOOL WINAPI FakeDeleteDC(HDC dc) {
-  System.liveObjects.erase(dc);
-  return Real<decltype(&DeleteDC)>("gdi32.dll", "DeleteDC")(dc);
+  AboutSystem.liveObjects.erase(dc);
+  return SystemFunction<decltype(&DeleteDC)>("gdi32.dll", "DeleteDC")(dc);
 }
 
 HDC WINAPI FakeGetDC(HWND window) {
-  HDC dc = Real<decltype(&GetDC)>("user32.dll", "GetDC")(window);
-  if (dc && System.counting) ++System.liveScreenDcs;
+  HDC dc = SystemFunction<decltype(&GetDC)>("user32.dll", "GetDC")(window);
+  if (dc && AboutSystem.counting) ++AboutSystem.liveScreenDcs;
   return dc;
 }
 
 int WINAPI FakeReleaseDC(HWND window, HDC dc) {
-  if (System.counting) --System.liveScreenDcs;
-  return Real<decltype(&ReleaseDC)>("user32.dll", "ReleaseDC")(window, dc);
+  if (AboutSystem.counting) --AboutSystem.liveScreenDcs;
+  return SystemFunction<decltype(&ReleaseDC)>("user32.dll", "ReleaseDC")(window, dc);
 }
 
 LPVOID WINAPI FakeHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
-  LPVOID block = Real<decltype(&HeapAlloc)>("kernel32.dll", "HeapAlloc")(heap, flags, bytes);
-  if (block && System.counting) System.liveBlocks.insert(block);
+  LPVOID block = SystemFunction<decltype(&HeapAlloc)>("kernel32.dll", "HeapAlloc")(heap, flags, bytes);
+  if (block && AboutSystem.counting) AboutSystem.liveBlocks.insert(block);
   return block;
 }
 
 BOOL WINAPI FakeHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
-  System.liveBlocks.erase(block);
-  return Real<decltype(&HeapFree)>("kernel32.dll", "HeapFree")(heap, flags, block);
+  AboutSystem.liveBlocks.erase(block);
+  return SystemFunction<decltype(&HeapFree)>("kernel32.dll", "HeapFree")(heap, flags, block);
 }
 
 }  // namespace
@@ -143,24 +139,14 @@ void PumpMessages(DWORD milliseconds) {
 }
 
 #define INSTALL(module, function, replacement)                                                  \
-  hooks_.push_back(std::make_unique<ImportHook>(                                               \
-      module, #function,                                                                       \
-      reinterpret_cast<void*>(static_cast<decltype(&::function)>(replacement))));              \
-  ASSERT_TRUE(hooks_.back()->Installed()) << "not imported: " #function
+  ASSERT_TRUE(hooks_.Add(module, #function, reinterpret_cast<void*>(                           \
+                             static_cast<decltype(&::function)>(replacement))).Installed())    \
+      << "not imported: " #function
 
-// Wine waits two seconds for a window manager to withdraw each window that closes; Xvfb has none.
-// Windows that Wine does not hand to a window manager close at once. Read when the first window is made.
-void AboutDialogTest::SetUpTestSuite() {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                      nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-    RegCloseKey(key);
-  }
-}
+void AboutDialogTest::SetUpTestSuite() { UnmanagedWindows(); }
 
 void AboutDialogTest::SetUp() {
-  System = AboutSystemRecord();
+  AboutSystem = AboutSystemRecord();
   INSTALL("USER32.dll", GetSysColor, FakeGetSysColor);
   INSTALL("KERNEL32.dll", FindResourceA, FakeFindResourceA);
   INSTALL("KERNEL32.dll", SizeofResource, FakeSizeofResource);
@@ -183,7 +169,7 @@ void AboutDialogTest::TearDown() {
     DestroyWindow(dialog_);
   }
   PumpMessages(0);
-  hooks_.clear();
+  hooks_.Clear();
 }
 
 HWND AboutDialogTest::OpenDialog() {
@@ -193,16 +179,16 @@ HWND AboutDialogTest::OpenDialog() {
   ShowWindow(dialog_, SW_SHOW);
   UpdateWindow(dialog_);
   PumpMessages(100);
-  System.blits.clear();
-  System.dibSections = 0;
-  System.faceReads = 0;
+  AboutSystem.blits.clear();
+  AboutSystem.dibSections = 0;
+  AboutSystem.faceReads = 0;
   return dialog_;
 }
 
 std::vector<BlitRecord> AboutDialogTest::Paint(HWND dialog) {
-  System.blits.clear();
+  AboutSystem.blits.clear();
   RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  return System.blits;
+  return AboutSystem.blits;
 }
 
 void AboutDialogTest::SetClientWidth(HWND dialog, int width) {
@@ -217,10 +203,10 @@ void AboutDialogTest::SetClientWidth(HWND dialog, int width) {
 }
 
 std::vector<COLORREF> AboutDialogTest::ExpectedLogo(COLORREF face, bool markWhite) {
-  AboutSystemRecord saved = System;
-  System.hideLogo = false;
-  System.logoLength = 0;
-  System.counting = false;
+  AboutSystemRecord saved = AboutSystem;
+  AboutSystem.hideLogo = false;
+  AboutSystem.logoLength = 0;
+  AboutSystem.counting = false;
   std::vector<COLORREF> out;
   HMODULE module = GetModuleHandleA(nullptr);
   HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDR_LOGO), RT_MBM);
@@ -236,6 +222,6 @@ std::vector<COLORREF> AboutDialogTest::ExpectedLogo(COLORREF face, bool markWhit
     }
   }
   logo.Release();
-  System = saved;
+  AboutSystem = saved;
   return out;
 }

@@ -1,9 +1,9 @@
-// Stand-ins for the system calls that the modes reach, so that SaverMain can run any tail without
-// a real window, dialog or message loop. Each mode leaves a trace of what it asked for.
+// A recording stand-in for the system calls that the modes reach, so that SaverMain can run any
+// tail without a real window, dialog or message loop. Each mode leaves a record of what it asked
+// for.
 #pragma once
 #include <windows.h>
 
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ extern const HWND kForegroundWindow;   // what GetForegroundWindow answers
 extern const HWND kCreatedWindow;      // what CreateWindowExA answers
 extern const HMODULE kFakeMpr;
 
-struct ModeTrace {
+struct ModeSystemRecord {
   // How the fake system answers.
   std::set<HWND> windows;             // the handles IsWindow accepts
   HWND runningSaver = nullptr;        // what FindWindowA answers
@@ -40,14 +40,14 @@ struct ModeTrace {
   HWND passwordOwner = nullptr;
   std::string passwordProvider;
 };
-extern ModeTrace Trace;
+extern ModeSystemRecord ModeSystem;
 
-// Installs every fake for its lifetime and starts a fresh trace.
-class ModeFakes {
+// Installs every fake for its lifetime and starts a fresh record.
+class FakeModeSystem {
 public:
-  ModeFakes();
+  FakeModeSystem();
   bool Installed() const;
 
 private:
-  std::vector<std::unique_ptr<ImportHook>> hooks_;
+  ImportHooks hooks_;
 };

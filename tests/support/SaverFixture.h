@@ -10,6 +10,7 @@
 #include "host/Host.h"
 #include "host/SaverState.h"
 #include "tests/support/ImportHook.h"
+#include "tests/support/SaverNames.h"
 #include "tests/support/Watchdog.h"
 
 void ResetSaverState();
@@ -33,7 +34,7 @@ struct PowerRecord {
 };
 extern PowerRecord Power;
 
-// Registers "WindowsScreenSaverClass" with SaverWindowProc, as RunSaverWindow does, and makes
+// Registers kSaverClass with SaverWindowProc, as RunSaverWindow does, and makes
 // saver windows of it. Every test that can tick meets the hooked power request.
 class SaverWindowTest : public ::testing::Test {
 protected:

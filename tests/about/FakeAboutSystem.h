@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,7 +42,7 @@ struct AboutSystemRecord {
   std::set<HGDIOBJ> liveObjects;       // bitmaps, palettes and memory DCs not yet deleted
   int liveScreenDcs = 0;               // GetDC without ReleaseDC
 };
-extern AboutSystemRecord System;
+extern AboutSystemRecord AboutSystem;
 
 class AboutDialogTest : public ::testing::Test {
 protected:
@@ -63,7 +62,7 @@ protected:
   HWND dialog_ = nullptr;
 
 private:
-  std::vector<std::unique_ptr<ImportHook>> hooks_;
+  ImportHooks hooks_;
 };
 
 // Runs the messages that are waiting, for about MILLISECONDS.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,7 @@
 #include "tests/support/ImportHook.h"
 
 // What the fake system saw, and how it answers.
-struct FakeSystemRecord {
+struct PasswordSystemRecord {
   bool moduleLoads = true;        // LoadLibraryA gives a module for PASSWORD.CPL and MPR.DLL
   bool hasFunction = true;        // GetProcAddress finds the function asked for
   std::vector<std::string> loaded;      // every path given to LoadLibraryA
@@ -28,7 +27,7 @@ struct FakeSystemRecord {
   struct ChangeCall { std::string provider; HWND owner; DWORD reserved1; LPVOID reserved2; };
   std::vector<ChangeCall> changeCalls;
 };
-extern FakeSystemRecord Fake;
+extern PasswordSystemRecord PasswordSystem;
 
 extern const HMODULE kFakePasswordModule;
 extern const HMODULE kFakeMprModule;
@@ -44,12 +43,12 @@ protected:
 
 private:
   SaverStateRecord saved_;
-  std::vector<std::unique_ptr<ImportHook>> hooks_;
+  ImportHooks hooks_;
 };
 
 // Adds the fake module loader and system parameter; the registry is the real one of the test's
 // own Wine prefix.
-class FakeSystemTest : public SaverStateTest {
+class FakePasswordSystemTest : public SaverStateTest {
 protected:
   void SetUp() override;
 };
@@ -76,11 +75,6 @@ private:
   BYTE* thunks_ = nullptr;
   LONG* counts_ = nullptr;
 };
-
-// The system's own FUNCTION of MODULE, past any hook of this program's import table.
-template <typename F> F SystemFunction(const char* module, const char* function) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(module), function)));
-}
 
 // The saver's password setting in the test prefix's own registry.
 void SetUsePasswordValue(DWORD type, const void* data, DWORD size);

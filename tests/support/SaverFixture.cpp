@@ -1,4 +1,6 @@
-#include "tests/host/SaverTestSupport.h"
+#include "tests/support/SaverFixture.h"
+
+#include "tests/support/UnmanagedWindows.h"
 
 PowerRecord Power;
 
@@ -53,7 +55,7 @@ void SaverWindowTest::SetUp() {
   saverClass.lpfnWndProc = SaverWindowProc;
   saverClass.hInstance = SaverState.instance;
   saverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  saverClass.lpszClassName = "WindowsScreenSaverClass";
+  saverClass.lpszClassName = kSaverClass;
   ASSERT_NE(RegisterClassA(&saverClass), 0);
   WNDCLASSA parentClass = {};
   parentClass.lpfnWndProc = DefWindowProcA;
@@ -68,13 +70,13 @@ void SaverWindowTest::TearDown() {
   if (SaverState.saverWindow && IsWindow(SaverState.saverWindow)) DestroyWindow(SaverState.saverWindow);
   if (parent_ && IsWindow(parent_)) DestroyWindow(parent_);
   DrainMessages();
-  UnregisterClassA("WindowsScreenSaverClass", SaverState.instance);
+  UnregisterClassA(kSaverClass, SaverState.instance);
   UnregisterClassA(kParentClass, SaverState.instance);
 }
 
 HWND SaverWindowTest::MakeSaverWindow(int width, int height) {
   SaverState.isPreview = 0;
-  saver_ = CreateWindowExA(WS_EX_TOPMOST, "WindowsScreenSaverClass", "Screen Saver",
+  saver_ = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, kSaverTitle,
                            WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width,
                            height, nullptr, nullptr, SaverState.instance, nullptr);
   EXPECT_NE(saver_, nullptr);
@@ -92,21 +94,15 @@ HWND SaverWindowTest::MakePreviewWindow(HWND parent) {
   SaverState.isPreview = 1;
   RECT client;
   GetClientRect(parent, &client);
-  saver_ = CreateWindowExA(WS_EX_TOPMOST, "WindowsScreenSaverClass", "Preview",
+  saver_ = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, kPreviewTitle,
                            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right,
                            client.bottom, parent, nullptr, SaverState.instance, nullptr);
   EXPECT_NE(saver_, nullptr);
   return saver_;
 }
 
-// Xvfb has no window manager, and Wine waits two seconds for one each time a window that it would
-// hand to a manager goes away. Before the first window of the test program is made, tell Wine's
-// X11 driver to manage no windows itself.
+// Before the first window of the test program is made.
 static const bool unmanagedWindows = [] {
-  HKEY key;
-  if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", &key) == ERROR_SUCCESS) {
-    RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-    RegCloseKey(key);
-  }
+  UnmanagedWindows();
   return true;
 }();

@@ -1,6 +1,6 @@
 // What the 9x-family end-to-end tests share (native side, header only): a Wine prefix that
-// reports Windows 98 to Dormalux.scr, the test password provider and MPR.DLL of this folder, the
-// log they write, and win9xtool.exe.
+// reports Windows 98 to Dormalux.scr, the test password provider and MPR.DLL of tests/e2e/win9x,
+// the log they write, and win9xtool.exe.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ protected:
     ASSERT_TRUE(Install("password.cpl", System32() + "/password.cpl"));
   }
   void SetUp() override { ClearLog(); }
-  void TearDown() override { e2e::KillWindowOwner("WindowsScreenSaverClass", "Screen Saver"); }
+  void TearDown() override { e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle); }
 };
 
 }  // namespace win9x

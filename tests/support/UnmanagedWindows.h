@@ -1,0 +1,12 @@
+// Xvfb has no window manager, and Wine waits two seconds for one each time a window that it would
+// hand to a manager goes away. Tells Wine's X11 driver to hand no windows to a manager; Wine reads
+// it when the program makes its first window.
+#pragma once
+#include <windows.h>
+
+inline void UnmanagedWindows() {
+  HKEY key;
+  if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", &key) != ERROR_SUCCESS) return;
+  RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+  RegCloseKey(key);
+}
