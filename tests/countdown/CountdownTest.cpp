@@ -198,7 +198,9 @@ TEST_P(Timeline, Tick121MakesTheOneRequestAndNothingElseEverDoes) {
     ASSERT_EQ(CountdownState.secondsLeft, tick < 120 ? 120 - tick : 0) << "tick " << tick;
     ASSERT_EQ(Power.requests, tick < 121 ? 0 : 1) << "tick " << tick;
     ASSERT_EQ(CountdownState.hibernateFailed, tick >= 121 && !GetParam() ? TRUE : FALSE) << "tick " << tick;
-    if (tick == 120) EXPECT_EQ(Paint(window)[0].text, "Hibernating in 0 seconds...  ");
+    if (tick == 120) {
+      EXPECT_EQ(Paint(window)[0].text, "Hibernating in 0 seconds...  ");
+    }
   }
   EXPECT_EQ(Power.suspend, FALSE) << "hibernate, not suspend";
   EXPECT_EQ(Power.force, TRUE);
@@ -296,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // No window of the saver starts there; the lines then stay in the window.
                       OriginCase{"WindowRightOfTheOrigin", {100, 0}, {0, 0}},
                       OriginCase{"WindowBelowTheOrigin", {-1280, 40}, {1280, 0}}),
-    [](const ::testing::TestParamInfo<OriginCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<OriginCase>& origin) { return origin.param.name; });
 
 struct PlacedCase {
   const char* name;
@@ -346,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacedCase{"FullScreenSecondLeft", false, -1280, 0, 2304, 1224, 1280, 0},
                       PlacedCase{"FullScreenSecondAbove", false, -128, -1024, 1280, 1792, 128, 1024},
                       PlacedCase{"PreviewLeftOfTheOrigin", true, -500, -300, 400, 300, 0, 0}),
-    [](const ::testing::TestParamInfo<PlacedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PlacedCase>& placed) { return placed.param.name; });
 
 BOOL WINAPI FailClientToScreen(HWND, POINT*) { return FALSE; }
 
@@ -558,7 +560,9 @@ TEST_P(HibernateNowTest, EnablesWhatItCanThenAsksOnceForHibernation) {
     EXPECT_EQ(Token.privilege, "SeShutdownPrivilege");
     EXPECT_TRUE(Token.localSystem);
   }
-  if (c.opens && c.finds) EXPECT_TRUE(Token.adjustArgsOk);
+  if (c.opens && c.finds) {
+    EXPECT_TRUE(Token.adjustArgsOk);
+  }
   EXPECT_EQ(Power.requests, 1);
   EXPECT_EQ(Power.suspend, FALSE);
   EXPECT_EQ(Power.force, TRUE);

@@ -364,13 +364,17 @@ TEST_P(InputContext, IsDetachedAtCreationAndGivenBackAtDestruction) {
 
   HWND window = MakeSaverWindow();
   ASSERT_EQ(Ime.calls.size(), static_cast<size_t>(c.detaches));
-  if (c.detaches) EXPECT_EQ(Ime.calls[0], std::make_pair(window, static_cast<HIMC>(nullptr)));
+  if (c.detaches) {
+    EXPECT_EQ(Ime.calls[0], std::make_pair(window, static_cast<HIMC>(nullptr)));
+  }
   EXPECT_EQ(SaverState.savedInputContext, c.detaches ? Ime.previous : nullptr);
   Ime.calls.clear();
 
   DestroyWindow(window);
   ASSERT_EQ(Ime.calls.size(), static_cast<size_t>(c.restores));
-  if (c.restores) EXPECT_EQ(Ime.calls[0], std::make_pair(window, Ime.previous));
+  if (c.restores) {
+    EXPECT_EQ(Ime.calls[0], std::make_pair(window, Ime.previous));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
