@@ -138,11 +138,7 @@ TEST_P(WindowsVersions, SaverAboutBoxAndPasswordSwitch) {
   {
     e2e::Background saver = e2e::Start({"/s"});
     ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found) << "no saver window";
-    std::optional<int> count;
-    e2e::WaitUntil([&] {
-      count = e2e::ReadCount(e2e::Screenshot(std::string("saver-") + v.name));
-      return count.has_value();
-    }, 10000, 300);
+    std::optional<int> count = e2e::WaitForCount(std::string("saver-") + v.name);
     ASSERT_TRUE(count) << "no countdown line at the top-left";
     EXPECT_GE(*count, 100);
     EXPECT_LE(*count, 120);

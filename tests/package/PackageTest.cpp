@@ -156,11 +156,7 @@ void ExpectSaverRunsFromSystemFolder() {
   e2e::Background saver = e2e::Start({"/s"}, {{"DORMALUX_SCR", path}});
   ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found)
       << "no saver window from " << path << ": " << saver.Out();
-  std::optional<int> count;
-  e2e::WaitUntil([&] {
-    count = e2e::ReadCount(e2e::Screenshot("installed-saver"));
-    return count.has_value();
-  }, 10000, 300);
+  std::optional<int> count = e2e::WaitForCount("installed-saver");
   ASSERT_TRUE(count) << "no countdown line at the top-left";
   EXPECT_GE(*count, 100);
   EXPECT_TRUE(e2e::InputUntilEnded(saver, [] { return e2e::Key("space"); })) << "xdotool failed";

@@ -141,11 +141,7 @@ TEST_F(Win64Layout, FullScreenCountsAndAKeyEndsItWithZero) {
   Host host({"run", "/s"});
   ExpectLayout(host);
   ASSERT_TRUE(e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle).found) << "no saver window";
-  std::optional<int> count;
-  e2e::WaitUntil([&] {
-    count = e2e::ReadCount(e2e::Screenshot("win64-saver"));
-    return count.has_value();
-  }, 10000, 300);
+  std::optional<int> count = e2e::WaitForCount("win64-saver");
   ASSERT_TRUE(count) << "no countdown line at the top-left";
   EXPECT_GE(*count, 100);
   EXPECT_LE(*count, 120);

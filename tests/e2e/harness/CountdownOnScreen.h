@@ -33,4 +33,15 @@ inline std::optional<int> ReadCount(const Image& shot, int x = 0, int y = 0) {
   return std::nullopt;
 }
 
+// The count at the top-left of screenshots named SHOT, taken until one shows a count or 10 s have
+// passed: the saver's first paint may come a little after its window.
+inline std::optional<int> WaitForCount(const std::string& shot) {
+  std::optional<int> count;
+  WaitUntil([&] {
+    count = ReadCount(Screenshot(shot));
+    return count.has_value();
+  }, 10000, 300);
+  return count;
+}
+
 }  // namespace e2e
