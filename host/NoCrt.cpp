@@ -6,7 +6,9 @@
 // Long blocks go to the processor's string instructions, which current processors run at close to
 // the speed of memory; their start-up costs more than a short block, which is moved four bytes at a
 // time, the last four overlapping the ones before. The compiler must not turn these loops back into
-// calls of the routines themselves.
+// calls of the routines themselves. Each starts on a 16-byte boundary: the decoders call them for
+// every run, and where their loops fall would otherwise depend on the code before them (without it
+// the logo's decoding under Wine took 6 % longer once one routine less came first).
 #include <stddef.h>
 
 namespace {
@@ -21,7 +23,7 @@ inline void Put(unsigned char* at, unsigned int value) { *reinterpret_cast<Unali
 
 extern "C" {
 
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void* memcpy(void* to, const void* from, size_t n) {
+__attribute__((optimize("no-tree-loop-distribute-patterns"), aligned(16))) void* memcpy(void* to, const void* from, size_t n) {
   unsigned char* d = static_cast<unsigned char*>(to);
   const unsigned char* s = static_cast<const unsigned char*>(from);
   if (n >= kStringInstructionFrom) {
@@ -42,7 +44,7 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void* memcpy(void*
   return to;
 }
 
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void* memset(void* to, int value, size_t n) {
+__attribute__((optimize("no-tree-loop-distribute-patterns"), aligned(16))) void* memset(void* to, int value, size_t n) {
   unsigned char* d = static_cast<unsigned char*>(to);
   if (n >= kStringInstructionFrom) {
     __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
