@@ -20,7 +20,6 @@ function(dormalux_add_wine_test name)
   add_test(NAME ${name} COMMAND ${DORMALUX_WINENV} ${CMAKE_BINARY_DIR}/wine/${name} -- ${arg_COMMAND})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "wine;${arg_LABELS}")
   if(arg_WIN64)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT
-      "DORMALUX_WINEARCH=win64;DORMALUX_WINE_TEMPLATE=${PROJECT_SOURCE_DIR}/build/wine-template-win64")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT DORMALUX_WINEARCH=win64)
   endif()
 endfunction()

@@ -10,15 +10,6 @@
 
 namespace {
 
-// Pixels outside the text's box that are not black.
-int NonBlackOutside(const e2e::Image& shot, int boxWidth, int boxHeight) {
-  int count = 0;
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x)
-      if ((x >= boxWidth || y >= boxHeight) && !shot.Black(x, y)) ++count;
-  return count;
-}
-
 TEST(FullScreen, CoversTheDisplayTopmostAndCountsDown) {
   ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   e2e::Background saver = e2e::Start({"/s"});
@@ -61,7 +52,7 @@ TEST(FullScreen, CoversTheDisplayTopmostAndCountsDown) {
   EXPECT_NEAR(*before - *after, apart, 2.0) << "one tick a second";
 
   const e2e::TextBitmap& line = e2e::CountdownLines()[static_cast<size_t>(*after)];
-  EXPECT_EQ(NonBlackOutside(second, line.width, line.height), 0)
+  EXPECT_EQ(e2e::NonBlackOutside(second, 0, 0, line.width, line.height), 0)
       << "the rest of the display is not black: " << second.path;
 
   ASSERT_TRUE(e2e::Key("space"));

@@ -75,12 +75,8 @@ TEST(MonitorLayout, CountdownAtThePrimaryMonitorsCornerOverABlackVirtualScreen) 
   EXPECT_GE(*count, 110) << "the count starts at 120, one tick a second";
 
   const e2e::TextBitmap& line = e2e::CountdownLines()[static_cast<size_t>(*count)];
-  int lit = 0;
-  for (int sy = 0; sy < shot.height; ++sy)
-    for (int sx = 0; sx < shot.width; ++sx)
-      if ((sx < x || sx >= x + line.width || sy < y || sy >= y + line.height) && !shot.Black(sx, sy))
-        ++lit;
-  EXPECT_EQ(lit, 0) << "pixels outside the line that are not black: " << shot.path;
+  EXPECT_EQ(e2e::NonBlackOutside(shot, x, y, line.width, line.height), 0)
+      << "pixels outside the line that are not black: " << shot.path;
 
   ASSERT_TRUE(e2e::Key("space"));
   ASSERT_TRUE(saver.Wait(10000)) << "a key press did not end the saver";

@@ -33,6 +33,15 @@ inline std::optional<int> ReadCount(const Image& shot, int x = 0, int y = 0) {
   return std::nullopt;
 }
 
+// Pixels of the shot outside the box of WIDTH x HEIGHT at (X, Y) that are not black.
+inline int NonBlackOutside(const Image& shot, int x, int y, int width, int height) {
+  int count = 0;
+  for (int sy = 0; sy < shot.height; ++sy)
+    for (int sx = 0; sx < shot.width; ++sx)
+      if ((sx < x || sx >= x + width || sy < y || sy >= y + height) && !shot.Black(sx, sy)) ++count;
+  return count;
+}
+
 // The count at the top-left of screenshots named SHOT, taken until one shows a count or 10 s have
 // passed: the saver's first paint may come a little after its window.
 inline std::optional<int> WaitForCount(const std::string& shot) {
