@@ -21,6 +21,16 @@ int RunChangePassword(const char* text);
 int RunSaverWindow(HWND parent);
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Where the full-screen window belongs, and how it stays there whatever another program asks.
+// The saver window's private request to put itself back where it belongs.
+const UINT kPlacementRequest = WM_APP + 1;
+RECT FullScreenRect();
+bool IsPlacementGuarded();  // full screen, and neither placing itself nor ending
+void PlaceFullScreen(HWND window);
+bool IsPlacedFullScreen(HWND window);
+void KeepPlacement(WINDOWPOS* pos);
+void KeepStyle(WPARAM which, STYLESTRUCT* style);
+
 // The rules that end the saver: where the saver procedure sends what it does not handle.
 LRESULT SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The presses that end the saver: a key, a mouse button, a turn of either wheel. Once the close has

@@ -88,14 +88,16 @@ BOOL VerifySaverPassword(HWND saverWindow) {
   LRESULT answer = SendMessageA(saverWindow, kPasswordRequest, 0, 0);
   SaverState.isClosing = static_cast<BOOL>(answer);
   SaverState.isVerifying = 0;
+  // Stamped before the foreground is taken back: a close that arrives inside that call already
+  // meets the hold.
+  SaverState.lastVerifyTick = GetTickCount();
   if (!answer) {
     SetCursor(nullptr);
     // Activation changes are ignored while the dialog is up, so a program that came forward
     // meanwhile would keep the keyboard behind the black screen: every key would go to it, and
-    // none would ask for the password again.
-    if (GetForegroundWindow() != saverWindow) SetForegroundWindow(saverWindow);
+    // none would ask for the password again. The window may have been destroyed meanwhile.
+    if (IsWindow(saverWindow) && GetForegroundWindow() != saverWindow) SetForegroundWindow(saverWindow);
   }
-  SaverState.lastVerifyTick = GetTickCount();
   return SaverState.isClosing;
 }
 

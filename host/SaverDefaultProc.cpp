@@ -32,6 +32,13 @@ static void ApplyMovementRule(HWND window) {
   // Should the position be unreadable, measure no movement rather than an undefined one.
   POINT now = SaverState.lastCursor;
   GetCursorPos(&now);
+  // After a display change the system may move the cursor onto a monitor that is still there,
+  // and the movement that it reports is its own.
+  if (SaverState.isDisplayChanged) {
+    SaverState.isDisplayChanged = FALSE;
+    SaverState.lastCursor = now;
+    return;
+  }
   UINT d = Distance(SaverState.lastCursor.x, now.x) + Distance(SaverState.lastCursor.y, now.y);
   if (d > SaverState.mouseThreshold) {
     PostClose(window);
@@ -85,6 +92,8 @@ LRESULT SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       if (ApplyInputRules(window, message, wParam, &result)) return result;
     }
   }
+  // The default handling of a close destroys the window, and hides it first.
+  if (message == WM_CLOSE) SaverState.isEnding = TRUE;
   if (SaverState.autoplayMessage && message == SaverState.autoplayMessage) {
     // Cancel the inserted medium's autoplay exactly when a password guards the screen.
     PostClose(window);

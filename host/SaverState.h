@@ -19,6 +19,8 @@ struct SaverStateRecord {
   BOOL isClosing = FALSE;            // the close was granted; holds the verification answer unchanged
   BOOL isVerifying = FALSE;          // a password dialog is up, nested in WM_CLOSE
   BOOL isQuitPosted = FALSE;         // the host has posted the quit message that ends the loop
+  BOOL isPlacing = FALSE;            // the saver places its own window: what it asks goes through
+  BOOL isEnding = FALSE;             // the close went ahead: the window is being destroyed
   HMODULE passwordModule = nullptr;
   VerifyPasswordFn verifyPassword = nullptr;  // null when no password is in force
   UINT autoplayMessage = 0;          // "QueryCancelAutoPlay", 0 when not registered
@@ -26,6 +28,7 @@ struct SaverStateRecord {
   AssociateContextFn associateContext = nullptr;
   HIMC savedInputContext = nullptr;
   POINT lastCursor = {0, 0};         // reference point of the mouse drift rule
+  BOOL isDisplayChanged = FALSE;     // the next cursor position becomes the reference point
   UINT mouseThreshold = 4;           // largest drift, in pixels, that does not end the saver
   DWORD lastVerifyTick = kNoVerifyTick;  // when the last verification ended
 };

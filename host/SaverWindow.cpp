@@ -34,9 +34,7 @@ int RunSaverWindow(HWND parent) {
     title = "Preview";
     SaverState.isPreview = 1;
   } else {
-    HDC screen = GetDC(nullptr);
-    GetClipBox(screen, &area);
-    ReleaseDC(nullptr, screen);
+    area = FullScreenRect();
     exStyle = WS_EX_TOPMOST;
     style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     title = kSaverTitle;
@@ -49,10 +47,13 @@ int RunSaverWindow(HWND parent) {
   }
   SaverState.autoplayMessage = SaverState.isWin9x ? RegisterWindowMessageA("QueryCancelAutoPlay") : 0;
 
-  if (RegisterClassA(&windowClass))
+  if (RegisterClassA(&windowClass)) {
+    SaverState.isPlacing = TRUE;
     SaverState.saverWindow = CreateWindowExA(exStyle, kSaverClass, title, style, area.left, area.top,
                                              area.right - area.left, area.bottom - area.top, parent,
                                              nullptr, SaverState.instance, nullptr);
+    SaverState.isPlacing = FALSE;
+  }
   // Without a window no quit message ever comes; report the failure instead of a result.
   int result = -1;
   if (SaverState.saverWindow) {
@@ -87,6 +88,21 @@ static void PostQuit() {
   if (SaverState.isQuitPosted) return;
   SaverState.isQuitPosted = TRUE;
   PostQuitMessage(0);
+}
+
+static bool HasHost(HWND preview) {
+  HWND parent = GetParent(preview);
+  return IsWindow(parent) && parent != GetDesktopWindow();
+}
+
+// The monitors changed: the window takes the new virtual screen, and the whole of it is drawn
+// again, the line at the primary monitor's corner. The cursor may now have other coordinates, and
+// the system may yet move it off a monitor that went: neither is a movement of the user's.
+static void FollowDisplay(HWND window) {
+  PlaceFullScreen(window);
+  InvalidateRect(window, nullptr, TRUE);
+  GetCursorPos(&SaverState.lastCursor);
+  SaverState.isDisplayChanged = TRUE;
 }
 
 static bool IsPlacementCommand(WPARAM command) {
@@ -130,21 +146,39 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       if (SaverState.isClosing) return DefWindowProcA(window, message, wParam, lParam);
       break;
     case WM_SYSCOMMAND:
+      // A preview leaves system commands to the host that shows it.
+      if (SaverState.isPreview) break;
       // Full screen, the system may neither start a screen saver over this one nor switch
-      // windows under it; a preview leaves these to the host that shows it. These three are
-      // compared whole, not with the low four bits masked: a variant with any of them set is
-      // not refused here, as screen savers have always done.
-      if (!SaverState.isPreview &&
-          (wParam == SC_SCREENSAVE || wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW))
-        return 0;
-      // Nor may another program shrink, move or minimize it out of sight. Windows sets the low
-      // four bits of these for their mouse and keyboard forms.
-      if (!SaverState.isPreview && IsPlacementCommand(wParam & 0xFFF0)) return 0;
+      // windows under it. The system sends these three with the low four bits clear; a value
+      // with any of them set is some other command, and is not refused.
+      if (wParam == SC_SCREENSAVE || wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW) return 0;
+      // Nor may anyone shrink, move or minimize it out of sight. Windows sets the low four bits
+      // of these for their mouse and keyboard forms.
+      if (IsPlacementCommand(wParam & 0xFFF0)) return 0;
       break;
+    case WM_DISPLAYCHANGE:
+      if (!SaverState.isPreview) FollowDisplay(window);
+      break;
+    case WM_WINDOWPOSCHANGING:
+      if (IsPlacementGuarded()) KeepPlacement(reinterpret_cast<WINDOWPOS*>(lParam));
+      break;
+    case WM_WINDOWPOSCHANGED:
+      // What the correction above cannot refuse (a minimize, a move without WM_WINDOWPOSCHANGING)
+      // is put back as soon as the loop runs again, outside the system's own handling of it.
+      if (IsPlacementGuarded() && !IsPlacedFullScreen(window))
+        PostMessageA(window, kPlacementRequest, 0, 0);
+      break;
+    case WM_STYLECHANGING:
+      if (IsPlacementGuarded()) KeepStyle(wParam, reinterpret_cast<STYLESTRUCT*>(lParam));
+      break;
+    case kPlacementRequest:
+      if (IsPlacementGuarded() && !IsPlacedFullScreen(window)) PlaceFullScreen(window);
+      return 0;
     case WM_TIMER:
       if (SaverState.isClosing) return 0;
       // A host that has gone may leave its preview behind, parentless: it ends with the host.
-      if (SaverState.isPreview && !IsWindow(GetParent(window))) {
+      // A preview inside the desktop window has no host at all.
+      if (SaverState.isPreview && !HasHost(window)) {
         PostQuit();
         return 0;
       }

@@ -320,7 +320,9 @@ TEST_P(PlacedWindow, DrawsBothLinesFromTheScreenOriginInFullScreenOnly) {
     window = MakePreviewWindow(parent);
   } else {
     window = MakeSaverWindow(c.width, c.height);
+    SaverState.isPlacing = TRUE;
     ASSERT_TRUE(SetWindowPos(window, nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    SaverState.isPlacing = FALSE;
   }
   ASSERT_TRUE(window);
   POINT corner = {0, 0};

@@ -95,7 +95,14 @@ const UINT kHandled[] = {WM_CREATE, WM_SETTEXT, WM_PAINT, WM_HELP, WM_CONTEXTMEN
                          WM_SYSKEYDOWN, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN,
                          WM_SYSCOMMAND, WM_TIMER, WM_SHOWWINDOW, WM_ACTIVATEAPP, WM_SETCURSOR, WM_POWER,
                          WM_POWERBROADCAST, WM_APP, WM_ERASEBKGND, WM_XBUTTONDOWN, WM_MOUSEWHEEL,
-                         WM_MOUSEHWHEEL};
+                         WM_MOUSEHWHEEL, WM_DISPLAYCHANGE, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED,
+                         WM_STYLECHANGING, kPlacementRequest};
+
+// The messages whose lParam the saver reads as a record. The system always gives them one, also
+// when another program asks: the record here has random contents, never a random address.
+bool TakesARecord(UINT message) {
+  return message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED || message == WM_STYLECHANGING;
+}
 
 UINT RandomMessage(std::mt19937& rng) {
   for (;;) {
@@ -135,6 +142,15 @@ TEST_P(Storm, LeavesTheSaverAliveAndConsistent) {
       UINT message = RandomMessage(rng);
       WPARAM wParam = RandomParameter(rng);
       LPARAM lParam = static_cast<LPARAM>(RandomParameter(rng));
+      union {
+        WINDOWPOS position;
+        STYLESTRUCT style;
+      } record;
+      if (TakesARecord(message)) {
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(&record);
+        for (size_t b = 0; b < sizeof record; ++b) bytes[b] = static_cast<unsigned char>(rng());
+        lParam = reinterpret_cast<LPARAM>(&record);
+      }
       if (message == WM_TIMER) ++timers, ++timersSinceCreate;
       if (message == WM_CREATE) timersSinceCreate = 0;   // a narrow window starts its count again
       SendMessageA(window, message, wParam, lParam);

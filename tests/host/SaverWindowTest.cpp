@@ -263,7 +263,7 @@ TEST_F(RoutingTest, DestructionWithoutWmDestroyPostsTheQuitOnce) {
 
 // A host that goes may leave its preview without a parent: the next tick ends the loop instead
 // of counting. A full-screen window, which never has a parent, counts on.
-enum class ParentSeen { Alive, Gone, None };
+enum class ParentSeen { Alive, Gone, None, Desktop };
 
 struct OrphanCase {
   const char* name;
@@ -284,7 +284,10 @@ TEST_P(OrphanTick, EndsAPreviewWhoseParentIsGone) {
   ASSERT_TRUE(window);
   HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   DestroyWindow(gone);
-  fakeParent = c.parent == ParentSeen::Alive ? parent : c.parent == ParentSeen::Gone ? gone : nullptr;
+  fakeParent = c.parent == ParentSeen::Alive     ? parent
+               : c.parent == ParentSeen::Gone    ? gone
+               : c.parent == ParentSeen::Desktop ? GetDesktopWindow()
+                                                 : nullptr;
   HOOK(getParent, "USER32.dll", GetParent, FakeGetParent);
   HOOK(quit, "USER32.dll", PostQuitMessage, FakePostQuitMessage);
   quitHook = &quit;
@@ -308,6 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OrphanCase{"PreviewParentGone", kPreview, ParentSeen::Gone, 1, 0},
                       OrphanCase{"PreviewWithoutParent", kPreview, ParentSeen::None, 1, 0},
                       OrphanCase{"PreviewParentAlive", kPreview, ParentSeen::Alive, 0, 2},
+                      // Started inside the desktop window: no host will ever end it.
+                      OrphanCase{"PreviewInTheDesktop", kPreview, ParentSeen::Desktop, 1, 0},
                       OrphanCase{"FullScreen", kFull, ParentSeen::None, 0, 2}),
     [](const ::testing::TestParamInfo<OrphanCase>& row) { return std::string(row.param.name); });
 
@@ -525,14 +530,10 @@ TEST_F(RunSaverWindowTest, FullScreenCoversTheScreenOnTopUntilAKeyEndsIt) {
   EXPECT_EQ(iconIds, std::vector<UINT_PTR>{100});
   EXPECT_EQ(seen.parent, nullptr);
   EXPECT_EQ(seen.isPreview, 0);
-  HDC screen = GetDC(nullptr);
-  RECT clip;
-  GetClipBox(screen, &clip);
-  ReleaseDC(nullptr, screen);
-  EXPECT_EQ(seen.rect.left, clip.left);
-  EXPECT_EQ(seen.rect.top, clip.top);
-  EXPECT_EQ(seen.rect.right, clip.right);
-  EXPECT_EQ(seen.rect.bottom, clip.bottom);
+  EXPECT_EQ(seen.rect.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+  EXPECT_EQ(seen.rect.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
+  EXPECT_EQ(seen.rect.right - seen.rect.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  EXPECT_EQ(seen.rect.bottom - seen.rect.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
   EXPECT_GE(closesPosted, 1);   // the key's; going away also loses the activation, which posts one more
   EXPECT_EQ(SaverState.autoplayMessage, 0u);
 }
@@ -643,7 +644,64 @@ TEST_F(RunSaverWindowTest, NoWindowMeansNoLoopAndTheResultMinusOne) {
   EXPECT_EQ(loops, 0);
 }
 
-// Geometry that the system did not give: the window is made empty at the origin.
+// The full-screen window's place comes from the system's metrics: the virtual screen where the
+// system has one, the screen where it knows one monitor (Windows 95, NT 4.0), and an empty window
+// at the origin where it tells neither. Under Xvfb the real virtual screen is the one screen.
+struct Metrics {
+  int x, y, width, height;  // SM_XVIRTUALSCREEN to SM_CYVIRTUALSCREEN
+  int screenWidth, screenHeight;  // SM_CXSCREEN, SM_CYSCREEN
+};
+Metrics fakeMetrics;
+
+int WINAPI FakeGetSystemMetrics(int index) {
+  switch (index) {
+    case SM_XVIRTUALSCREEN: return fakeMetrics.x;
+    case SM_YVIRTUALSCREEN: return fakeMetrics.y;
+    case SM_CXVIRTUALSCREEN: return fakeMetrics.width;
+    case SM_CYVIRTUALSCREEN: return fakeMetrics.height;
+    case SM_CXSCREEN: return fakeMetrics.screenWidth;
+    case SM_CYSCREEN: return fakeMetrics.screenHeight;
+  }
+  return 0;
+}
+
+struct AreaCase {
+  const char* name;
+  Metrics metrics;
+  RECT window;
+};
+
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
+
+class FullScreenArea : public RunSaverWindowTest, public ::testing::WithParamInterface<AreaCase> {};
+
+TEST_P(FullScreenArea, IsTheVirtualScreenOrElseTheScreen) {
+  fakeMetrics = GetParam().metrics;
+  HOOK(metrics, "USER32.dll", GetSystemMetrics, FakeGetSystemMetrics);
+  {
+    Watchdog watchdog("end of the full-screen saver's loop after a key press");
+    EXPECT_EQ(RunSaverWindow(nullptr), 0);
+  }
+  ASSERT_TRUE(seen.window);
+  const RECT& want = GetParam().window;
+  EXPECT_EQ(seen.rect.left, want.left);
+  EXPECT_EQ(seen.rect.top, want.top);
+  EXPECT_EQ(seen.rect.right, want.right);
+  EXPECT_EQ(seen.rect.bottom, want.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, FullScreenArea,
+    ::testing::Values(
+        //                        virtual x, y, width, height; screen width, height
+        AreaCase{"SecondMonitorLeftAndAbove", {-1280, -10, 2304, 1034, 1024, 768}, {-1280, -10, 1024, 1024}},
+        AreaCase{"SecondMonitorRight", {0, 0, 2304, 1024, 1024, 768}, {0, 0, 2304, 1024}},
+        AreaCase{"OneMonitorOnly", {0, 0, 0, 0, 800, 600}, {0, 0, 800, 600}},
+        AreaCase{"NoVirtualWidth", {-1280, 0, 0, 1024, 800, 600}, {0, 0, 800, 600}},
+        AreaCase{"NothingTold", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}}),
+    [](const ::testing::TestParamInfo<AreaCase>& row) { return std::string(row.param.name); });
+
+// A preview that the system cannot measure is made empty, at its parent's corner.
 struct CreateCall {
   int x, y, width, height;
 };
@@ -653,48 +711,21 @@ HWND WINAPI RecordCreateAndFail(DWORD, LPCSTR, LPCSTR, DWORD, int x, int y, int 
   creations.push_back(CreateCall{x, y, width, height});
   return nullptr;
 }
-int WINAPI FailGetClipBox(HDC, RECT*) { return ERROR; }
 BOOL WINAPI FailGetClientRect(HWND, RECT*) { return FALSE; }
 
-TEST_F(RunSaverWindowTest, AnAreaTheSystemDoesNotTellIsEmptyAtTheOrigin) {
+TEST_F(RunSaverWindowTest, APreviewAreaTheSystemDoesNotTellIsEmptyAtTheOrigin) {
   HWND parent = MakeParentWindow(200, 100);
   HOOK(create, "USER32.dll", CreateWindowExA, RecordCreateAndFail);
-  HOOK(clip, "GDI32.dll", GetClipBox, FailGetClipBox);
   HOOK(client, "USER32.dll", GetClientRect, FailGetClientRect);
   creations.clear();
   FillStackBelow(0x7F);
-  EXPECT_EQ(RunSaverWindow(nullptr), -1);
-  UnregisterClassA(kSaverClass, SaverState.instance);
-  FillStackBelow(0x7F);
   EXPECT_EQ(RunSaverWindow(parent), -1);
 
-  ASSERT_EQ(creations.size(), 2u);
-  for (const CreateCall& c : creations) {
-    EXPECT_EQ(c.x, 0);
-    EXPECT_EQ(c.y, 0);
-    EXPECT_EQ(c.width, 0);
-    EXPECT_EQ(c.height, 0);
-  }
-}
-
-// A visible area that starts left of and above the primary screen (a second monitor there): the
-// window covers it from its own corner. Under Xvfb the real clip box always starts at (0, 0).
-int WINAPI NegativeCornerClipBox(HDC, RECT* rect) {
-  *rect = RECT{-1280, -10, 1024, 768};
-  return SIMPLEREGION;
-}
-
-TEST_F(RunSaverWindowTest, FullScreenCoversAClipBoxWithANegativeCorner) {
-  HOOK(clip, "GDI32.dll", GetClipBox, NegativeCornerClipBox);
-  {
-    Watchdog watchdog("end of the full-screen saver's loop after a key press");
-    EXPECT_EQ(RunSaverWindow(nullptr), 0);
-  }
-  ASSERT_TRUE(seen.window);
-  EXPECT_EQ(seen.rect.left, -1280);
-  EXPECT_EQ(seen.rect.top, -10);
-  EXPECT_EQ(seen.rect.right, 1024);
-  EXPECT_EQ(seen.rect.bottom, 768);
+  ASSERT_EQ(creations.size(), 1u);
+  EXPECT_EQ(creations[0].x, 0);
+  EXPECT_EQ(creations[0].y, 0);
+  EXPECT_EQ(creations[0].width, 0);
+  EXPECT_EQ(creations[0].height, 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ const SaverStateRecord loadedSaverState = SaverState;
 const CountdownStateRecord loadedCountdownState = CountdownState;
 
 // A field added to a record gets its starting value checked here too.
-static_assert(sizeof(SaverStateRecord) == 68, "check the new field's starting value below");
+static_assert(sizeof(SaverStateRecord) == 80, "check the new field's starting value below");
 static_assert(sizeof(CountdownStateRecord) == 16, "check the new field's starting value below");
 
 TEST(StartingValues, SaverStateAsLoaded) {
@@ -24,6 +24,8 @@ TEST(StartingValues, SaverStateAsLoaded) {
   EXPECT_EQ(s.isClosing, 0);
   EXPECT_EQ(s.isVerifying, 0);
   EXPECT_EQ(s.isQuitPosted, 0);
+  EXPECT_EQ(s.isPlacing, 0);
+  EXPECT_EQ(s.isEnding, 0);
   EXPECT_EQ(s.passwordModule, nullptr);
   EXPECT_EQ(s.verifyPassword, nullptr);
   EXPECT_EQ(s.autoplayMessage, 0u);
@@ -32,6 +34,7 @@ TEST(StartingValues, SaverStateAsLoaded) {
   EXPECT_EQ(s.savedInputContext, nullptr);
   EXPECT_EQ(s.lastCursor.x, 0);
   EXPECT_EQ(s.lastCursor.y, 0);
+  EXPECT_EQ(s.isDisplayChanged, 0);
   EXPECT_EQ(s.mouseThreshold, 4u);
   EXPECT_EQ(s.lastVerifyTick, 0xFFFFFFFFu);
 }

@@ -76,9 +76,12 @@ void SaverWindowTest::TearDown() {
 
 HWND SaverWindowTest::MakeSaverWindow(int width, int height) {
   SaverState.isPreview = 0;
+  // Made where the test says, as the saver makes its own window: a placement of its own.
+  SaverState.isPlacing = TRUE;
   saver_ = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, kSaverTitle,
                            WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width,
                            height, nullptr, nullptr, SaverState.instance, nullptr);
+  SaverState.isPlacing = FALSE;
   EXPECT_NE(saver_, nullptr);
   return saver_;
 }

@@ -42,7 +42,9 @@ protected:
   void TearDown() override;
 
   // A full-screen-style popup (isPreview 0) of the given client size, or a preview child of
-  // `parent` filling its client area (isPreview 1).
+  // `parent` filling its client area (isPreview 1). The popup is made as a placement of the
+  // saver's own; from then on another program's placements meet the guard that the full-screen
+  // saver has, so a test that moves it sets isPlacing for its own move.
   HWND MakeSaverWindow(int width = 640, int height = 480);
   HWND MakePreviewWindow(HWND parent);
   // A plain top-level window of the given client size, to be a preview's parent.

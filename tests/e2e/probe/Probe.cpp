@@ -10,10 +10,22 @@
 //   probe parent W H [foreground]
 //                                make a top-level window with a client area of W x H (and bring
 //                                it to the foreground), print "hwnd N", and run until that window
-//                                is destroyed; print "key VK" for each key pressed in it
+//                                is destroyed; print "key VK" for each key pressed in it and
+//                                "click MSG" for each mouse button pressed on it
 //   probe close HWND             post WM_CLOSE to HWND (a probe parent then destroys itself)
 //   probe post HWND MSG WPARAM LPARAM
 //   probe kill CLASS TITLE       end the process that owns that top-level window
+//   probe show HWND CMD          ShowWindow(HWND, CMD); "show async" for ShowWindowAsync
+//   probe setpos HWND AFTER X Y W H FLAGS
+//                                SetWindowPos; AFTER is a handle or top, bottom, topmost,
+//                                notopmost
+//   probe move HWND X Y W H      MoveWindow, repainted
+//   probe setlong HWND style|exstyle VALUE
+//                                SetWindowLongA with GWL_STYLE or GWL_EXSTYLE
+//   probe closewindow HWND       CloseWindow, which minimizes it
+//   probe placement HWND CMD     SetWindowPlacement with that show command, at (0, 0) to (1, 1)
+//   probe display                ChangeDisplaySettingsExA with the primary monitor's current mode,
+//                                which makes Wine read the monitors again; prints its result
 //   probe render TEXT...         draw each TEXT white on black with the default font of a
 //                                screen-compatible DC and print it: "text W H" and H rows of W hex
 //                                digits, the brightness of each pixel in 16 steps
@@ -102,6 +114,10 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     printf("key %lu\n", static_cast<unsigned long>(wParam));
     fflush(stdout);
   }
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) {
+    printf("click %u\n", message);
+    fflush(stdout);
+  }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -145,6 +161,33 @@ int Kill(const char* className, const char* title) {
   return 0;
 }
 
+HWND InsertAfter(const char* text) {
+  if (strcmp(text, "top") == 0) return HWND_TOP;
+  if (strcmp(text, "bottom") == 0) return HWND_BOTTOM;
+  if (strcmp(text, "topmost") == 0) return HWND_TOPMOST;
+  if (strcmp(text, "notopmost") == 0) return HWND_NOTOPMOST;
+  return Handle(text);
+}
+
+int Placement(HWND window, UINT command) {
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  placement.showCmd = command;
+  placement.rcNormalPosition = RECT{0, 0, 1, 1};
+  return SetWindowPlacement(window, &placement) ? 0 : 1;
+}
+
+int Display() {
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof mode;
+  if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return 1;
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+  LONG result = ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr);
+  printf("result %ld\n", result);
+  fflush(stdout);
+  return result == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
+}
+
 int Render(int count, char** texts) {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
@@ -182,7 +225,8 @@ int Render(int count, char** texts) {
 }
 
 int Usage() {
-  printf("usage: probe find|describe|gone|parent|close|post|kill|render|tick ...\n");
+  printf("usage: probe find|describe|gone|parent|close|post|kill|show|setpos|move|setlong|closewindow|"
+         "placement|display|render|tick ...\n");
   return 2;
 }
 
@@ -210,6 +254,25 @@ int main(int argc, char** argv) {
   if (command == "post" && n == 4)
     return PostMessageA(Handle(a[0]), Number(a[1]), Number(a[2]), Number(a[3])) ? 0 : 1;
   if (command == "kill" && n == 2) return Kill(a[0], a[1]);
+  if (command == "show" && n == 2) return ShowWindow(Handle(a[0]), atoi(a[1])), 0;
+  if (command == "show" && n == 3 && strcmp(a[0], "async") == 0)
+    return ShowWindowAsync(Handle(a[1]), atoi(a[2])) ? 0 : 1;
+  if (command == "setpos" && n == 7)
+    return SetWindowPos(Handle(a[0]), InsertAfter(a[1]), atoi(a[2]), atoi(a[3]), atoi(a[4]),
+                        atoi(a[5]), Number(a[6]))
+               ? 0
+               : 1;
+  if (command == "move" && n == 5)
+    return MoveWindow(Handle(a[0]), atoi(a[1]), atoi(a[2]), atoi(a[3]), atoi(a[4]), TRUE) ? 0 : 1;
+  if (command == "setlong" && n == 3 && (strcmp(a[1], "style") == 0 || strcmp(a[1], "exstyle") == 0)) {
+    SetLastError(0);
+    LONG previous = SetWindowLongA(Handle(a[0]), strcmp(a[1], "style") == 0 ? GWL_STYLE : GWL_EXSTYLE,
+                                   static_cast<LONG>(Number(a[2])));
+    return previous || !GetLastError() ? 0 : 1;
+  }
+  if (command == "closewindow" && n == 1) return CloseWindow(Handle(a[0])) ? 0 : 1;
+  if (command == "placement" && n == 2) return Placement(Handle(a[0]), atoi(a[1]));
+  if (command == "display" && n == 0) return Display();
   if (command == "render") return Render(n, a);
   if (command == "tick") {
     printf("%lu\n", GetTickCount());

@@ -21,9 +21,11 @@ HCURSOR WINAPI RecordingSetCursor(HCURSOR cursor) {
 // The foreground window as the fakes tell it, and every window brought to the foreground.
 HWND foregroundNow;
 std::vector<HWND> broughtForward;
+DWORD stampWhenBroughtForward;  // lastVerifyTick then
 HWND WINAPI FakeGetForegroundWindow() { return foregroundNow; }
 BOOL WINAPI RecordingSetForegroundWindow(HWND window) {
   broughtForward.push_back(window);
+  stampWhenBroughtForward = SaverState.lastVerifyTick;
   foregroundNow = window;
   return TRUE;
 }
@@ -40,6 +42,7 @@ struct Request {
   LPARAM lParam = 1;
   int saverTimersLeft = -1;
   int otherTimersLeft = -1;
+  bool destroysTheSaver = false;  // the window goes while the dialog is up
 } request;
 HWND otherWindow;
 
@@ -62,6 +65,7 @@ LRESULT CALLBACK RequestWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   }
   clockNow = request.clockAtEnd;
   foregroundNow = request.foregroundAtEnd;
+  if (request.destroysTheSaver) DestroyWindow(window);
   return request.answer;
 }
 
@@ -185,6 +189,25 @@ TEST_F(VerifyTest, ARefusalTakesTheForegroundBackFromAWindowThatCameForward) {
   EXPECT_EQ(Verify(2100, 2200, 0), 0);
   EXPECT_EQ(request.count, 4);
   EXPECT_TRUE(broughtForward.empty());
+}
+
+// Taken back only once the end of the verification is stamped, so that a close handled inside
+// that call meets the hold, and only for a window that is still there.
+TEST_F(VerifyTest, ARefusalStampsItsEndBeforeTakingTheForegroundOfAWindowThatIsStillThere) {
+  const HWND other = reinterpret_cast<HWND>(0x5A5A0);
+  request.foregroundAtEnd = other;
+  stampWhenBroughtForward = 0;
+  EXPECT_EQ(Verify(1000, 2000, 0), 0);
+  EXPECT_EQ(broughtForward, std::vector<HWND>{window});
+  EXPECT_EQ(stampWhenBroughtForward, 2000u);
+
+  SaverState.lastVerifyTick = kNoVerifyTick;
+  broughtForward.clear();
+  request.destroysTheSaver = true;
+  EXPECT_EQ(Verify(3000, 4000, 0), 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(broughtForward.empty()) << "a window that has gone was brought forward";
+  EXPECT_EQ(SaverState.lastVerifyTick, 4000u);
 }
 
 struct HoldCase {
