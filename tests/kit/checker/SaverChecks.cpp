@@ -186,7 +186,15 @@ void PushRun(const Push& push) {
   if (problem.empty()) problem = PictureProblem("covering-before", 10000, &seen);
   if (problem.empty()) {
     push.apply(window);
+    // A call that takes the activation away is a switch to another program, and the saver ends by
+    // its rule for that, with 0: then there is nothing left to cover.
+    const bool switchedAway = GetForegroundWindow() != window;
     Pause(700);
+    if (switchedAway && WaitSaverEnd(&run, 0) && run.exitCode == 0) {
+      Finish(&run, PushCheck(push), "",
+             "it ended with 0 by its rule for a switch to another program: the call took the activation away");
+      return;
+    }
     problem = PlacementProblem(&run, window);
     // The screen as the user then sees it, also when the window is known to be out of place.
     std::string name = Format("covering-%d", static_cast<int>(&push - kPushes) + 1);
