@@ -44,7 +44,7 @@ std::string PushCheck(const Push& push) {
 }
 
 std::string Code(DWORD code) {
-  if (code == kKilledCode) return "none: ended by force";
+  if (code == kKilledCode) return "no code of its own (it was ended by force)";
   // An exception's code, which a fault ends a program with, reads best in hex.
   if (code >= 0xC0000000u && code != 0xFFFFFFFFu) return Format("0x%08lX", code);
   return Format("%ld", static_cast<long>(static_cast<LONG>(code)));
@@ -163,16 +163,16 @@ void DriftRun() {
   if (problem.empty()) problem = StartFullScreen(&run, &window);
   // The saver takes the pointer's place as it makes its window; the drift counts from there.
   if (problem.empty()) Pause(500);
-  for (int moved = 1; problem.empty() && moved <= stillRuns; ++moved)
-    problem = MovePointer({start.x + moved, start.y});
+  int moved = 0;
+  while (problem.empty() && moved < stillRuns) problem = MovePointer({start.x + ++moved, start.y});
   if (problem.empty() && WaitSaverEnd(&run, 1000))
-    problem = Format("it ended with %s after a drift of only %d pixels", Code(run.exitCode).c_str(), stillRuns);
-  int moved = stillRuns;
+    problem = Format("it ended with %s after a drift of only %d pixels", Code(run.exitCode).c_str(), moved);
+  // Past the threshold, a pixel at a time until it ends.
   while (problem.empty() && !run.ended && moved < endsBy) {
     problem = MovePointer({start.x + ++moved, start.y});
-    if (problem.empty()) WaitSaverEnd(&run, moved == endsBy ? 5000 : 1000);
+    if (problem.empty() && moved < endsBy) WaitSaverEnd(&run, 1000);
   }
-  if (problem.empty()) problem = EndedWith(&run, 0, 0, Format("a drift of %d pixels", endsBy));
+  if (problem.empty()) problem = EndedWith(&run, 0, 5000, Format("a drift of %d pixels", moved));
   std::string seen = Format("still ran after a drift of %d pixels, ended with 0 after %d", stillRuns, moved);
   if (percent != 100) seen += Format(" (the display is scaled to %d%%)", percent);
   Finish(&run, kDrift, problem, seen);
