@@ -20,7 +20,9 @@
 // A test of its own helpers (a DLL, another small program) puts them in a subfolder of tests/e2e
 // with a CMakeLists.txt; the Windows build adds every such folder, and the test finds what it built
 // under WindowsBuild() + "/tests/e2e/FOLDER/" (WindowsPath() gives Wine's name for it). A test
-// file that needs more than the default 120 s says so in a line "// e2e-timeout: SECONDS".
+// file that needs more than the default 120 s says so in a line "// e2e-timeout: SECONDS", and one
+// that needs settings of its session (a white root: WINENV_WHITE_ROOT=1) in a line
+// "// e2e-environment: NAME=VALUE;...".
 // Registry settings go into the test's own prefix with Run({"wine", "reg", "add", ...}).
 //
 // Every wait takes a generous time limit and says whether the condition came true; no test asserts

@@ -24,8 +24,9 @@
 //                                SetWindowLongA with GWL_STYLE or GWL_EXSTYLE
 //   probe closewindow HWND       CloseWindow, which minimizes it
 //   probe placement HWND CMD     SetWindowPlacement with that show command, at (0, 0) to (1, 1)
-//   probe display                ChangeDisplaySettingsExA with the primary monitor's current mode,
-//                                which makes Wine read the monitors again; prints its result
+//   probe display [W H]          ChangeDisplaySettingsExA with the primary monitor's current mode,
+//                                which makes Wine read the monitors again, or with that size;
+//                                prints its result
 //   probe render TEXT...         draw each TEXT white on black with the default font of a
 //                                screen-compatible DC and print it: "text W H" and H rows of W hex
 //                                digits, the brightness of each pixel in 16 steps
@@ -177,10 +178,12 @@ int Placement(HWND window, UINT command) {
   return SetWindowPlacement(window, &placement) ? 0 : 1;
 }
 
-int Display() {
+int Display(DWORD width, DWORD height) {
   DEVMODEA mode = {};
   mode.dmSize = sizeof mode;
   if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return 1;
+  if (width) mode.dmPelsWidth = width;
+  if (height) mode.dmPelsHeight = height;
   mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
   LONG result = ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr);
   printf("result %ld\n", result);
@@ -272,7 +275,8 @@ int main(int argc, char** argv) {
   }
   if (command == "closewindow" && n == 1) return CloseWindow(Handle(a[0])) ? 0 : 1;
   if (command == "placement" && n == 2) return Placement(Handle(a[0]), atoi(a[1]));
-  if (command == "display" && n == 0) return Display();
+  if (command == "display" && n == 0) return Display(0, 0);
+  if (command == "display" && n == 2) return Display(Number(a[0]), Number(a[1]));
   if (command == "render") return Render(n, a);
   if (command == "tick") {
     printf("%lu\n", GetTickCount());

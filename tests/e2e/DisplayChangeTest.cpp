@@ -1,0 +1,138 @@
+// The monitors change while the full-screen saver runs (a laptop docked, a monitor plugged in or
+// dropping off in its sleep): tests/e2e/CMakeLists.txt runs this program once for each change. The
+// saver starts on the layout in WINENV_MONITORS; then another Wine program, whose Xinerama
+// stand-in reports the layout in DISPLAY_CHANGE_MONITORS, sets the primary monitor's mode again,
+// which makes Wine take the new layout and send WM_DISPLAYCHANGE to every window. Afterwards the
+// window is the new virtual screen, the count is at the new primary monitor's corner, every other
+// point of the virtual screen is black (the root is white, so an uncovered one shows), and the
+// saver still runs, also when the system moved the cursor off a monitor that went.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/CountdownOnScreen.h"
+#include "tests/e2e/harness/Harness.h"
+
+namespace {
+
+struct Rect {
+  int left, top, right, bottom;
+};
+
+// Monitors as X geometries in X screen coordinates, the primary first.
+std::vector<Rect> Monitors(const char* text) {
+  std::vector<Rect> monitors;
+  int width, height, x, y, used;
+  while (text && std::sscanf(text, " %dx%d+%d+%d%n", &width, &height, &x, &y, &used) == 4) {
+    monitors.push_back(Rect{x, y, x + width, y + height});
+    text += used;
+  }
+  return monitors;
+}
+
+Rect Bounds(const std::vector<Rect>& monitors) {
+  Rect bounds = monitors[0];
+  for (const Rect& m : monitors) {
+    bounds.left = std::min(bounds.left, m.left);
+    bounds.top = std::min(bounds.top, m.top);
+    bounds.right = std::max(bounds.right, m.right);
+    bounds.bottom = std::max(bounds.bottom, m.bottom);
+  }
+  return bounds;
+}
+
+// The virtual screen in Windows' coordinates, where the primary monitor's corner is (0, 0).
+Rect VirtualScreen(const std::vector<Rect>& monitors) {
+  Rect bounds = Bounds(monitors);
+  const Rect& primary = monitors[0];
+  return Rect{bounds.left - primary.left, bounds.top - primary.top, bounds.right - primary.left,
+              bounds.bottom - primary.top};
+}
+
+bool Covers(const e2e::WindowInfo& window, const Rect& rect) {
+  return window.found && window.left == rect.left && window.top == rect.top && window.right == rect.right &&
+         window.bottom == rect.bottom;
+}
+
+std::string Text(const Rect& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + ")";
+}
+
+TEST(DisplayChange, TheSaverTakesTheNewVirtualScreenAndRunsOn) {
+  const std::vector<Rect> before = Monitors(std::getenv("WINENV_MONITORS"));
+  const char* afterText = std::getenv("DISPLAY_CHANGE_MONITORS");
+  const std::vector<Rect> after = Monitors(afterText);
+  ASSERT_FALSE(before.empty()) << "no layout in WINENV_MONITORS";
+  ASSERT_FALSE(after.empty()) << "no layout in DISPLAY_CHANGE_MONITORS";
+  // Wine puts the corner of the monitors' bounds at the X screen's corner.
+  ASSERT_EQ(Bounds(before).left, 0);
+  ASSERT_EQ(Bounds(before).top, 0);
+  ASSERT_EQ(Bounds(after).left, 0);
+  ASSERT_EQ(Bounds(after).top, 0);
+  ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
+  int cursorX = 0, cursorY = 0;
+  ASSERT_EQ(std::sscanf(std::getenv("DISPLAY_CHANGE_CURSOR") ? std::getenv("DISPLAY_CHANGE_CURSOR") : "",
+                        "%d,%d", &cursorX, &cursorY),
+            2)
+      << "no cursor position in DISPLAY_CHANGE_CURSOR";
+  ASSERT_TRUE(e2e::MoveTo(cursorX, cursorY));
+
+  e2e::Background saver = e2e::Start({"/s"});
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
+  ASSERT_TRUE(window.found);
+  ASSERT_TRUE(Covers(window, VirtualScreen(before))) << "before the change";
+  std::optional<int> first;
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    first = e2e::ReadCount(e2e::Screenshot("before"), before[0].left, before[0].top);
+    return first.has_value();
+  }, 10000, 300)) << "no count at the primary monitor's corner before the change";
+
+  e2e::CommandResult change = e2e::Probe({"display"}, 60000, {{"WINENV_MONITORS", afterText}});
+  ASSERT_EQ(change.status, 0) << "the display change was refused: " << change.out;
+
+  const Rect virtualScreen = VirtualScreen(after);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return Covers(e2e::DescribeWindow(window.hwnd), virtualScreen); }, 10000, 200))
+      << "the window is not the new virtual screen " << Text(virtualScreen);
+  // Counted on after the change, at the new primary monitor's corner.
+  const Rect& primary = after[0];
+  std::optional<int> count;
+  EXPECT_TRUE(e2e::WaitUntil([&] {
+    count = e2e::ReadCount(e2e::Screenshot("after"), primary.left, primary.top);
+    return count && *count < *first;
+  }, 10000, 300)) << "no count going down at the new primary monitor's corner";
+  ASSERT_TRUE(saver.Running()) << "the saver ended at the display change, with "
+                               << (saver.ExitCode() ? std::to_string(*saver.ExitCode()) : "no code");
+
+  e2e::WindowInfo now = e2e::DescribeWindow(window.hwnd);
+  EXPECT_TRUE(now.topmost);
+  EXPECT_TRUE(now.visible);
+  e2e::Image shot = e2e::Screenshot("covered");
+  ASSERT_GT(shot.width, 0) << "screenshot failed";
+  std::optional<int> shown = e2e::ReadCount(shot, primary.left, primary.top);
+  ASSERT_TRUE(shown) << "no count line at the new primary monitor's corner in " << shot.path;
+  const e2e::TextBitmap& line = e2e::CountdownLines()[static_cast<size_t>(*shown)];
+  // Every point of the new virtual screen's bounds, but the line's, is black.
+  const Rect bounds = Bounds(after);
+  int uncovered = 0;
+  for (int y = bounds.top; y < bounds.bottom && y < shot.height; ++y)
+    for (int x = bounds.left; x < bounds.right && x < shot.width; ++x) {
+      bool inLine = x >= primary.left && x < primary.left + line.width && y >= primary.top &&
+                    y < primary.top + line.height;
+      if (!inLine && !shot.Black(x, y)) ++uncovered;
+    }
+  EXPECT_EQ(uncovered, 0) << "points of the virtual screen that are not black: " << shot.path;
+
+  // Xvfb sends a key to the window under the pointer, which a change may have left beside every
+  // monitor: the pointer goes onto the primary monitor first, as the user's hand would take it.
+  ASSERT_TRUE(e2e::InputUntilEnded(
+      saver, [&] { return e2e::MoveTo(primary.left + 200, primary.top + 200) && e2e::Key("space"); }));
+  EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
+}
+
+}  // namespace

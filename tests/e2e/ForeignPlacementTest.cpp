@@ -1,0 +1,154 @@
+// e2e-timeout: 900
+// e2e-environment: WINENV_WHITE_ROOT=1
+// Another program places the running full-screen saver with the calls that any program may make on
+// any top-level window, none of which passes through a system command: ShowWindow and
+// ShowWindowAsync in their minimizing and hiding forms, SetWindowPos off the screen, to one pixel,
+// to the bottom, out of the topmost band, hidden and without asking first, MoveWindow,
+// SetWindowLong on the style and the extended style, and CloseWindow. On a white root, so that any
+// point left uncovered shows: afterwards the window is the virtual screen, topmost and visible,
+// and every pixel but the count's is black. On the 9x family, with the password in force, a click
+// then asks for the password and reaches no other window; on the NT family the saver still runs
+// and a key ends it, or it has ended by its own rules, with 0.
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/e2e/harness/CountdownOnScreen.h"
+#include "tests/e2e/harness/Win9x.h"
+
+namespace {
+
+const uint32_t kMinimized = 0x20000000, kMaximized = 0x01000000;  // WS_MINIMIZE, WS_MAXIMIZE
+const uint32_t kFullScreenStyle = 0x96000000;                     // as the saver makes its window
+
+struct Placement {
+  const char* name;
+  std::vector<std::string> args;  // probe.exe's, with "W" for the saver window's handle
+};
+
+// SWP_NOSIZE 0x1, SWP_NOMOVE 0x2, SWP_NOZORDER 0x4, SWP_NOACTIVATE 0x10, SWP_HIDEWINDOW 0x80,
+// SWP_NOSENDCHANGING 0x400.
+const Placement kPlacements[] = {
+    {"ShowHide", {"show", "W", "0"}},
+    {"ShowMinimized", {"show", "W", "2"}},
+    {"ShowMaximized", {"show", "W", "3"}},
+    {"ShowMinimize", {"show", "W", "6"}},
+    {"ShowMinNoActive", {"show", "W", "7"}},
+    {"ShowForceMinimize", {"show", "W", "11"}},
+    {"AsyncMinimize", {"show", "async", "W", "6"}},
+    {"AsyncHide", {"show", "async", "W", "0"}},
+    {"PosOffTheScreen", {"setpos", "W", "0", "5000", "5000", "0", "0", "0x15"}},
+    {"PosOnePixel", {"setpos", "W", "0", "0", "0", "1", "1", "0x16"}},
+    {"PosBottom", {"setpos", "W", "bottom", "0", "0", "0", "0", "0x13"}},
+    {"PosNotTopmost", {"setpos", "W", "notopmost", "0", "0", "0", "0", "0x13"}},
+    {"PosHide", {"setpos", "W", "0", "0", "0", "0", "0", "0x97"}},
+    {"PosMovedWithoutAsking", {"setpos", "W", "0", "300", "300", "10", "10", "0x414"}},
+    {"PosHiddenWithoutAsking", {"setpos", "W", "0", "0", "0", "0", "0", "0x497"}},
+    {"Move", {"move", "W", "100", "100", "50", "50"}},
+    {"StyleNotVisible", {"setlong", "W", "style", "0x86000000"}},
+    {"StyleMinimized", {"setlong", "W", "style", "0xB6000000"}},
+    {"ExStyleNotTopmost", {"setlong", "W", "exstyle", "0"}},
+    {"CloseWindow", {"closewindow", "W"}},
+};
+
+class ForeignPlacement : public ::testing::TestWithParam<std::tuple<bool, Placement>> {
+protected:
+  // The prefix reports the NT family until the first 9x case sets Windows 98: the NT cases run
+  // first.
+  void SetUp() override {
+    win9x_ = std::get<0>(GetParam());
+    if (win9x_) {
+      ASSERT_TRUE(win9x::ReportWin98(true));
+      ASSERT_TRUE(win9x::UsePassword(1));
+      ASSERT_TRUE(win9x::Install("password.cpl", win9x::System32() + "/password.cpl"));
+      win9x::ClearLog();
+    }
+  }
+  void TearDown() override { e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle); }
+  bool win9x_ = false;
+};
+
+void ExpectCovering(const e2e::WindowInfo& window) {
+  ASSERT_TRUE(window.found) << "the saver window has gone";
+  EXPECT_EQ(window.left, 0);
+  EXPECT_EQ(window.top, 0);
+  EXPECT_EQ(window.right, window.screenWidth);
+  EXPECT_EQ(window.bottom, window.screenHeight);
+  EXPECT_TRUE(window.topmost);
+  EXPECT_TRUE(window.visible);
+  EXPECT_EQ(window.style & (kMinimized | kMaximized), 0u) << std::hex << window.style;
+}
+
+// Pixels that are neither black nor part of the count line nor inside the password dialog.
+int Uncovered(const e2e::Image& shot, const e2e::WindowInfo& dialog) {
+  const e2e::TextBitmap& line = e2e::CountdownLines()[120];
+  int count = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      bool inLine = x < line.width && y < line.height;
+      bool inDialog = dialog.found && x >= dialog.left && x < dialog.right && y >= dialog.top && y < dialog.bottom;
+      if (!inLine && !inDialog && !shot.Black(x, y)) ++count;
+    }
+  return count;
+}
+
+TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
+  const Placement& placement = std::get<1>(GetParam());
+  ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
+  // The window of a program that a click must not reach, and the pointer over it.
+  e2e::ParentWindow other(400, 300);
+  ASSERT_NE(other.hwnd(), 0u) << "probe.exe made no window";
+  ASSERT_TRUE(e2e::MoveTo(300, 300));
+  e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
+  e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
+  ASSERT_TRUE(window.found);
+  ASSERT_EQ(window.style, kFullScreenStyle);
+
+  std::vector<std::string> args = placement.args;
+  for (std::string& arg : args)
+    if (arg == "W") arg = std::to_string(window.hwnd);
+  ASSERT_EQ(e2e::Probe(args).status, 0) << "the call failed";
+  // A tick is taken only when no posted message waits: once the count has gone down, what the
+  // call set off has been handled, the saver's put-back among it.
+  std::optional<int> placed = e2e::ReadCount(e2e::Screenshot("placed"));
+  bool counted = e2e::WaitUntil(
+      [&] {
+        std::optional<int> now = e2e::ReadCount(e2e::Screenshot("handled"));
+        return (placed && now && *now < *placed) || !saver.Running();
+      },
+      10000, 200);
+  if (!win9x_ && !saver.Running()) {
+    // The call took the activation away, and the saver ended by its rule for that.
+    EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
+    return;
+  }
+  ASSERT_TRUE(counted && placed) << "the count stopped or left the screen";
+  ASSERT_TRUE(saver.Running());
+  ExpectCovering(e2e::DescribeWindow(window.hwnd));
+  e2e::WindowInfo dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, win9x_ ? 500 : 0);
+  e2e::Image shot = e2e::Screenshot("covered");
+  ASSERT_GT(shot.width, 0) << "screenshot failed";
+  EXPECT_EQ(Uncovered(shot, dialog), 0) << "points not covered by the saver: " << shot.path;
+
+  if (win9x_) {
+    ASSERT_TRUE(e2e::Click(1));
+    dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, 10000);
+    ASSERT_TRUE(dialog.found) << "the click did not ask for the password";
+    EXPECT_EQ(other.Out().find("click"), std::string::npos) << "the click reached the other program";
+    ExpectCovering(e2e::DescribeWindow(window.hwnd));
+    ASSERT_TRUE(e2e::Key("Return"));
+    ASSERT_TRUE(saver.Wait(10000)) << "the granted password did not end the saver";
+  } else {
+    ASSERT_TRUE(e2e::InputUntilEnded(saver, [] { return e2e::Key("space"); }));
+  }
+  EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ForeignPlacement,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kPlacements)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, Placement>>& p) {
+                           return std::string(std::get<0>(p.param) ? "Win9x" : "NT") +
+                                  std::get<1>(p.param).name;
+                         });
+
+}  // namespace
