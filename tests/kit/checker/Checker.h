@@ -34,7 +34,7 @@ struct CheckerRecord {
   RECT virtualScreen = {};
   std::vector<RECT> monitors;
   RECT primary = {};
-  int dpi = 96;        // the system's; the saver, which is not DPI-aware, is scaled by dpi / 96
+  int dpi = 96;        // the primary monitor's; the saver, not DPI-aware, is scaled by dpi / 96
 };
 extern CheckerRecord Checker;
 
@@ -43,7 +43,8 @@ extern CheckerRecord Checker;
 // Makes the checker DPI-aware, so that it sees the screen in real pixels, and reads the family,
 // the monitors and the DPI.
 void ReadSystem();
-// "" when the desktop that takes input is the checker's own and the screen can be read; else why.
+// "" when the desktop that takes input is the checker's own, the screen can be read and no
+// full-screen saver runs yet; else why not.
 std::string DesktopProblem();
 // The system, monitors, desktop and saver, one fact a line, for system.txt.
 std::string DescribeSystem();
@@ -54,6 +55,7 @@ int ScalePercent();
 // ---- The report (Report.cpp) -----------------------------------------------------------------
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string ExitCodeText(DWORD code);  // -1, 0, ..., or an exception's code in hex
 
 bool MakeFolder(const std::string& path);  // with the folders above it
 std::string OutputPath(const std::string& name);
@@ -106,10 +108,10 @@ bool WaitSaverEnd(SaverRun* run, DWORD ms);
 // Ends the saver if it still runs: asks it to close, then ends it by force. "" when it had ended
 // already, else how it was ended.
 std::string EndSaver(SaverRun* run);
-// Waits up to ms for a visible window of the run's process with that class and title (a child of
-// parent when given); null when none came.
-HWND FindSaverWindow(const SaverRun& run, const char* className, const char* title, HWND parent,
-                     DWORD ms);
+// Waits up to 10 s for a visible window of the run's process with that class and title (a child
+// of parent when given); "" when one came, else why not.
+std::string FindSaverWindow(SaverRun* run, const char* className, const char* title, HWND parent,
+                            HWND* found);
 // Handles this thread's messages for ms milliseconds.
 void Pause(DWORD ms);
 // Ends a full-screen run that reaches kFullScreenLimitMs, and the checker itself when the whole

@@ -27,6 +27,13 @@ bool MakeFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string ExitCodeText(DWORD code) {
+  if (code == kKilledCode) return "no code of its own (it was ended by force)";
+  // An exception's code, which a fault ends a program with, reads best in hex.
+  if (code >= 0xC0000000u && code != 0xFFFFFFFFu) return Format("0x%08lX", code);
+  return Format("%ld", static_cast<long>(static_cast<LONG>(code)));
+}
+
 std::string OutputPath(const std::string& name) { return Checker.output + "\\" + name; }
 
 bool StartReport() {

@@ -43,18 +43,11 @@ std::string PushCheck(const Push& push) {
   return std::string("/s stays covering after another program's ") + push.name;
 }
 
-std::string Code(DWORD code) {
-  if (code == kKilledCode) return "no code of its own (it was ended by force)";
-  // An exception's code, which a fault ends a program with, reads best in hex.
-  if (code >= 0xC0000000u && code != 0xFFFFFFFFu) return Format("0x%08lX", code);
-  return Format("%ld", static_cast<long>(static_cast<LONG>(code)));
-}
-
 // "" when the run ended with the code within ms of what was done to it; else what happened.
 std::string EndedWith(SaverRun* run, DWORD expected, DWORD ms, const std::string& after) {
   if (!WaitSaverEnd(run, ms)) return Format("still running %lu s after ", ms / 1000) + after;
   if (run->exitCode != expected)
-    return "ended with " + Code(run->exitCode) + " after " + after + ", not with " + Code(expected);
+    return "ended with " + ExitCodeText(run->exitCode) + " after " + after + ", not with " + ExitCodeText(expected);
   return "";
 }
 
@@ -71,17 +64,13 @@ std::string StartFullScreen(SaverRun* run, HWND* window) {
   *window = nullptr;
   std::string problem = DesktopProblem();
   if (problem.empty()) problem = StartSaver("/s", run);
-  if (!problem.empty()) return problem;
-  *window = FindSaverWindow(*run, kSaverClass, kSaverTitle, nullptr, 10000);
-  if (*window) return "";
-  if (WaitSaverEnd(run, 0)) return "it ended with " + Code(run->exitCode) + " before a window was seen";
-  return Format("no visible window of class \"%s\" titled \"%s\" within 10 s", kSaverClass, kSaverTitle);
+  return problem.empty() ? FindSaverWindow(run, kSaverClass, kSaverTitle, nullptr, window) : problem;
 }
 
 // "" when the window lies over the whole virtual screen, topmost, and is what Windows finds at the
 // centre and the corners of every monitor; else what is wrong.
 std::string PlacementProblem(SaverRun* run, HWND window) {
-  if (WaitSaverEnd(run, 0)) return "it ended with " + Code(run->exitCode);
+  if (WaitSaverEnd(run, 0)) return "it ended with " + ExitCodeText(run->exitCode);
   if (!IsWindow(window)) return "its window has gone";
   if (!IsWindowVisible(window)) return "its window is hidden";
   if (IsIconic(window)) return "its window is minimized";
@@ -166,7 +155,7 @@ void DriftRun() {
   int moved = 0;
   while (problem.empty() && moved < stillRuns) problem = MovePointer({start.x + ++moved, start.y});
   if (problem.empty() && WaitSaverEnd(&run, 1000))
-    problem = Format("it ended with %s after a drift of only %d pixels", Code(run.exitCode).c_str(), moved);
+    problem = Format("it ended with %s after a drift of only %d pixels", ExitCodeText(run.exitCode).c_str(), moved);
   // Past the threshold, a pixel at a time until it ends.
   while (problem.empty() && !run.ended && moved < endsBy) {
     problem = MovePointer({start.x + ++moved, start.y});
@@ -230,10 +219,7 @@ void PreviewRun() {
   if (problem.empty())
     problem = StartSaver(Format("/p %lu", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(host))), &run);
   HWND preview = nullptr;
-  if (problem.empty()) {
-    preview = FindSaverWindow(run, kSaverClass, kPreviewTitle, host, 10000);
-    if (!preview) problem = Format("no visible child window titled \"%s\" in the checker's window within 10 s", kPreviewTitle);
-  }
+  if (problem.empty()) problem = FindSaverWindow(&run, kSaverClass, kPreviewTitle, host, &preview);
   RECT client = {0, 0, 0, 0};
   if (problem.empty()) {
     GetClientRect(preview, &client);
@@ -271,10 +257,7 @@ void AboutRun() {
   SaverRun run;
   std::string problem = StartSaver("/c", &run), how;
   HWND box = nullptr;
-  if (problem.empty()) {
-    box = FindSaverWindow(run, kDialogClass, kAboutTitle, nullptr, 10000);
-    if (!box) problem = Format("no visible about box titled \"%s\" within 10 s", kAboutTitle);
-  }
+  if (problem.empty()) problem = FindSaverWindow(&run, kDialogClass, kAboutTitle, nullptr, &box);
   RECT rect = {0, 0, 0, 0};
   if (problem.empty()) {
     Pause(500);  // its first paint
@@ -309,8 +292,8 @@ void PasswordRun() {
     problem = "still running after 10 s, showing " + DescribeWindow(seek.second);
   }
   if (problem.empty() && run.exitCode != expected)
-    problem = "ended with " + Code(run.exitCode) + ", not with " + Code(expected);
-  Finish(&run, PasswordCheck(), problem, "ended with " + Code(expected));
+    problem = "ended with " + ExitCodeText(run.exitCode) + ", not with " + ExitCodeText(expected);
+  Finish(&run, PasswordCheck(), problem, "ended with " + ExitCodeText(expected));
 }
 
 }  // namespace

@@ -130,14 +130,22 @@ std::string EndSaver(SaverRun* run) {
   return how;
 }
 
-HWND FindSaverWindow(const SaverRun& run, const char* className, const char* title, HWND parent,
-                     DWORD ms) {
+std::string FindSaverWindow(SaverRun* run, const char* className, const char* title, HWND parent,
+                            HWND* found) {
+  const DWORD limitMs = 10000;
+  *found = nullptr;
   for (DWORD start = GetTickCount();; Pause(50)) {
     HWND window = parent ? FindWindowExA(parent, nullptr, className, title) : FindWindowA(className, title);
     DWORD pid = 0;
     if (window) GetWindowThreadProcessId(window, &pid);
-    if (window && pid == run.process.dwProcessId && IsWindowVisible(window)) return window;
-    if (WaitForSingleObject(run.process.hProcess, 0) == WAIT_OBJECT_0) return nullptr;
-    if (GetTickCount() - start >= ms) return nullptr;
+    if (window && pid == run->process.dwProcessId && IsWindowVisible(window)) {
+      *found = window;
+      return "";
+    }
+    if (WaitSaverEnd(run, 0))
+      return "it ended with " + ExitCodeText(run->exitCode) + Format(" before a window titled \"%s\" was seen", title);
+    if (GetTickCount() - start >= limitMs) break;
   }
+  return Format("no visible window of class \"%s\" titled \"%s\"%s within %lu s", className, title,
+                parent ? " in the checker's window" : "", limitMs / 1000);
 }

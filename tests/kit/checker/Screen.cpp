@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "tests/kit/checker/Checker.h"
+#include "tests/support/DibSection.h"
 
 namespace {
 
@@ -22,16 +23,8 @@ Shot DrawLine(const std::string& text) {
   HDC dc = CreateCompatibleDC(screen);
   SIZE size = {0, 0};
   GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size.cx;
-  info.bmiHeader.biHeight = -size.cy;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP bitmap = size.cx > 0 && size.cy > 0
-                       ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0)
-                       : nullptr;
+  HBITMAP bitmap = size.cx > 0 && size.cy > 0 ? TopDownDibSection(screen, size.cx, size.cy, &bits) : nullptr;
   if (bitmap) {
     HGDIOBJ old = SelectObject(dc, bitmap);
     SetTextColor(dc, RGB(255, 255, 255));
@@ -88,14 +81,8 @@ bool TakeShot(const RECT& area, Shot* shot) {
   if (shot->width <= 0 || shot->height <= 0) return false;
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = shot->width;
-  info.bmiHeader.biHeight = -shot->height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = TopDownDibSection(screen, shot->width, shot->height, &bits);
   bool ok = false;
   if (bitmap) {
     HGDIOBJ old = SelectObject(dc, bitmap);

@@ -91,7 +91,7 @@ int RunUnitProgram(const char* program) {
   Verdict verdict = ReadOutput(outputPath);
   if (problem.empty()) {
     std::string reasons;
-    if (code != 0) reasons += Format("; exit code 0x%08lX", code);
+    if (code != 0) reasons += "; exit code " + ExitCodeText(code);
     if (verdict.ran < 0 || !verdict.passedLine) reasons += "; GoogleTest's closing summary is missing";
     else if (verdict.ran == 0) reasons += "; no test ran";
     if (!verdict.failed.empty()) {
