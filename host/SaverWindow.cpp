@@ -172,7 +172,7 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       if (IsPlacementGuarded()) KeepStyle(wParam, reinterpret_cast<STYLESTRUCT*>(lParam));
       break;
     case kPlacementRequest:
-      if (IsPlacementGuarded() && !IsPlacedFullScreen(window)) PlaceFullScreen(window);
+      if (IsPlacementGuarded()) PlaceFullScreen(window);
       return 0;
     case WM_TIMER:
       if (SaverState.isClosing) return 0;
