@@ -39,9 +39,12 @@ void Spill(const std::string& path, const std::string& bytes) {
 
 std::string HomePage() { return Slurp(e2e::WindowsBuild() + "/about/home-page.txt"); }
 
+e2e::CommandResult RunBuildMsi(const std::string& scr, const std::string& version, const std::string& out) {
+  return e2e::Run({DORMALUX_SOURCE_DIR "/packaging/build-msi", scr, version, HomePage(),
+                   "0123456789abcdef0123456789abcdef01234567", "946684800", out});
+}
 bool BuildPackage(const std::string& scr, const std::string& version, const std::string& out) {
-  e2e::CommandResult r = e2e::Run({DORMALUX_SOURCE_DIR "/packaging/build-msi", scr, version, HomePage(),
-                                   "0123456789abcdef0123456789abcdef01234567", "946684800", out});
+  e2e::CommandResult r = RunBuildMsi(scr, version, out);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   return r.status == 0;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/harness/Harness.h"
+
 namespace package {
 
 bool Win64();
@@ -18,7 +20,8 @@ std::string Slurp(const std::string& path);
 void Spill(const std::string& path, const std::string& bytes);
 
 // build-msi, as tools/package runs it, with a fixed commit and time; the home page is the Windows
-// build's (HomePage()). True when it wrote the package.
+// build's (HomePage()). BuildPackage is true when it wrote the package.
+e2e::CommandResult RunBuildMsi(const std::string& scr, const std::string& version, const std::string& out);
 bool BuildPackage(const std::string& scr, const std::string& version, const std::string& out);
 std::string HomePage();
 

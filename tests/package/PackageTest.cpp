@@ -193,8 +193,7 @@ TEST(BuildMsi, RefusesAVersionThatWindowsInstallerCannotTellApart) {
   for (const char* version : {"1.0.0.2", "256.0.0", "1.256.0", "1.0.65536", "1.0", "01.0.0", "1.0.0-rc1"}) {
     SCOPED_TRACE(version);
     const std::string out = e2e::OutputDir() + "/refused.msi";
-    e2e::CommandResult r = e2e::Run({DORMALUX_SOURCE_DIR "/packaging/build-msi", e2e::ScrPath(), version,
-                                     HomePage(), "0123456789abcdef0123456789abcdef01234567", "946684800", out});
+    e2e::CommandResult r = RunBuildMsi(e2e::ScrPath(), version, out);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("cannot tell " + std::string(version) + " from other versions"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));

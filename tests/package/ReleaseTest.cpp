@@ -28,6 +28,9 @@ const std::string kName = std::string("Dormalux-") + DORMALUX_VERSION;
 const char kPassword[] = "correct horse battery staple";
 const char kSigner[] = "Tessarine Test Signer";
 const char kHere[] = DORMALUX_SOURCE_DIR "/tests/package/";
+// Texts to change a byte of: the program's message, the package's comment.
+const char kProgramText[] = "Hibernate() failed.";
+const char kPackageText[] = "Hibernates the computer after a visible";
 
 std::string Dir() { return e2e::OutputDir() + "/release"; }
 std::string Keys() { return Dir() + "/keys"; }
@@ -221,8 +224,7 @@ TEST_F(ReleaseTest, TheProgramWithoutItsSignatureIsTheUnsignedOne) {
 TEST_F(ReleaseTest, OneChangedByteFailsVerification) {
   const struct {
     std::string file, text;
-  } cases[] = {{Signed.Scr(), "Hibernate() failed."},                       // the program's message
-               {Signed.Msi(), "Hibernates the computer after a visible"}};  // the package's comment
+  } cases[] = {{Signed.Scr(), kProgramText}, {Signed.Msi(), kPackageText}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_EQ(Verify(c.file).status, 0);
@@ -283,7 +285,7 @@ TEST_F(ReleaseTest, WindowsChecksTheSignaturesAgainstItsTrustedRoots) {
     EXPECT_EQ(Line(lines, "chain"), "0x00000000") << lines;
     EXPECT_EQ(Line(lines, "signer"), kSigner) << lines;
   }
-  EXPECT_EQ(Line(Trust("verify", ChangedCopy(Stamped.Scr(), "Hibernate() failed.")), "result"),
+  EXPECT_EQ(Line(Trust("verify", ChangedCopy(Stamped.Scr(), kProgramText)), "result"),
             "0x80096010");  // TRUST_E_BAD_DIGEST
   EXPECT_EQ(Line(Trust("verify", Unsigned.Scr()), "result"), "0x800B0100");  // TRUST_E_NOSIGNATURE
 }
