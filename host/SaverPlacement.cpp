@@ -20,10 +20,12 @@ bool IsPlacementGuarded() {
   return !SaverState.isPreview && !SaverState.isPlacing && !SaverState.isEnding;
 }
 
+static const LONG kOutOfPlace = WS_MINIMIZE | WS_MAXIMIZE;
+
 void PlaceFullScreen(HWND window) {
   SaverState.isPlacing = TRUE;
   // SetWindowPos keeps a window minimized or maximized; only a restore takes it out of that.
-  if (IsIconic(window) || IsZoomed(window)) ShowWindow(window, SW_RESTORE);
+  if (GetWindowLongA(window, GWL_STYLE) & kOutOfPlace) ShowWindow(window, SW_RESTORE);
   RECT area = FullScreenRect();
   SetWindowPos(window, HWND_TOPMOST, area.left, area.top, area.right - area.left,
                area.bottom - area.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -33,8 +35,8 @@ void PlaceFullScreen(HWND window) {
 bool IsPlacedFullScreen(HWND window) {
   RECT area = FullScreenRect(), now;
   return GetWindowRect(window, &now) && now.left == area.left && now.top == area.top &&
-         now.right == area.right && now.bottom == area.bottom && IsWindowVisible(window) &&
-         !IsIconic(window) && !IsZoomed(window) &&
+         now.right == area.right && now.bottom == area.bottom &&
+         (GetWindowLongA(window, GWL_STYLE) & (WS_VISIBLE | kOutOfPlace)) == WS_VISIBLE &&
          (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 

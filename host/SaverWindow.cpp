@@ -149,8 +149,9 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       // A preview leaves system commands to the host that shows it.
       if (SaverState.isPreview) break;
       // Full screen, the system may neither start a screen saver over this one nor switch
-      // windows under it. The system sends these three with the low four bits clear; a value
-      // with any of them set is some other command, and is not refused.
+      // windows under it. The system sends these three with the low four bits clear, and only
+      // what it sends is refused: a value with any of them set is no command of the system's,
+      // and goes to the default handling.
       if (wParam == SC_SCREENSAVE || wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW) return 0;
       // Nor may anyone shrink, move or minimize it out of sight. Windows sets the low four bits
       // of these for their mouse and keyboard forms.
@@ -172,7 +173,7 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       if (IsPlacementGuarded()) KeepStyle(wParam, reinterpret_cast<STYLESTRUCT*>(lParam));
       break;
     case kPlacementRequest:
-      if (IsPlacementGuarded() && !IsPlacedFullScreen(window)) PlaceFullScreen(window);
+      if (IsPlacementGuarded()) PlaceFullScreen(window);
       return 0;
     case WM_TIMER:
       if (SaverState.isClosing) return 0;

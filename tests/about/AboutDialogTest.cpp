@@ -107,6 +107,11 @@ TEST_P(ContrastRuleTest, EachPaintDrawsTheLogoOverTheFaceInTheRightColouring) {
 const COLORREF kGrey = RGB(192, 192, 192);
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kNearBlack = RGB(1, 1, 1);
+// Faces that are black in one or two channels only: the rule looks at the whole colour.
+const COLORREF kTeal = RGB(0, 128, 128);
+const COLORREF kPurple = RGB(128, 0, 128);
+const COLORREF kOlive = RGB(128, 128, 0);
+const COLORREF kBlueOne = RGB(0, 0, 1);
 
 INSTANTIATE_TEST_SUITE_P(
     Faces, ContrastRuleTest,
@@ -116,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         ContrastCase{"BlackThenGreyTurnsBack", {kBlack, kGrey, kGrey}, {true, false, false}},
         ContrastCase{"RgbOneNeverInverts", {kNearBlack, kNearBlack}, {false, false}},
         ContrastCase{"BlackOneBlack", {kBlack, kNearBlack, kBlack}, {true, false, true}},
+        ContrastCase{"OneChannelZeroNeverInverts", {kTeal, kPurple, kOlive, kBlueOne},
+                     {false, false, false, false}},
+        ContrastCase{"BlackThenOneChannelZeroTurnsBack",
+                     {kBlack, kTeal, kBlack, kPurple, kBlack, kOlive, kBlack, kBlueOne},
+                     {true, false, true, false, true, false, true, false}},
         ContrastCase{"LunaFace", {RGB(236, 233, 216)}, {false}},
         ContrastCase{"WhiteFace", {RGB(255, 255, 255)}, {false}}),
     [](const ::testing::TestParamInfo<ContrastCase>& p) { return std::string(p.param.name); });

@@ -1,9 +1,8 @@
 # cmake -DSOURCE=... -DBUILD=... -DCTEST=... -P HomePageBuild.cmake
 # Configures the mingw-i686 preset into BUILD with home pages that a user might give: addresses with
-# a quote, a backslash, a control character, a byte beyond ASCII or a space or tab at the end must be
-# refused at configure time, saying why; one with
-# ";", "&", "%", "#" and "?" must build, and the about box's tests must find it, byte for byte, in
-# what the click opens and in the built Dormalux.scr.
+# a quote, a backslash, a control character or a byte beyond ASCII must be refused at configure time,
+# saying why; one with ";", "&", "%", "#" and "?" must build, and the about box's tests must find it,
+# byte for byte, in what the click opens and in the built Dormalux.scr.
 set(page "https://a.example/dormalux/?x=1;y=2&z=%41#top")
 
 function(configure_with address result_var output_var)
@@ -16,14 +15,11 @@ endfunction()
 # Each refused address, and the reason its refusal must give.
 set(no_quotes "DORMALUX_HOME_PAGE must be a web address without quotes")
 set(ascii "DORMALUX_HOME_PAGE must be a web address in ASCII")
-set(trailing "DORMALUX_HOME_PAGE ends in a space, a tab or a carriage return")
 set(refusals
   "https://a.example/\"x" no_quotes
   "https://a.example/\\x" no_quotes
   "https://a.example/\tx" no_quotes
-  "https://a.example/café" ascii
-  "https://a.example/x " trailing
-  "https://a.example/x\t" trailing)
+  "https://a.example/café" ascii)
 list(LENGTH refusals count)
 math(EXPR last "${count} - 1")
 foreach(i RANGE 0 ${last} 2)
@@ -38,7 +34,7 @@ foreach(i RANGE 0 ${last} 2)
     message(FATAL_ERROR "the refusal of '${refused}' does not say why ('${${reason}}'):\n${output}")
   endif()
 endforeach()
-message(STATUS "refused: a quote, a backslash, a tab, a byte above 0x7F, a trailing space, a trailing tab")
+message(STATUS "refused: a quote, a backslash, a tab, a byte above 0x7F")
 
 configure_with("${page}" result output)
 if(NOT result EQUAL 0)

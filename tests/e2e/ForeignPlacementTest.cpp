@@ -9,16 +9,16 @@
 // and every pixel but the count's is black. On the 9x family, with the password in force, a click
 // then asks for the password and reaches no other window; on the NT family the saver still runs
 // and a key ends it, or it has ended by its own rules, with 0.
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tests/e2e/harness/CountdownOnScreen.h"
-#include "tests/e2e/harness/Win9x.h"
+#include "tests/e2e/harness/Families.h"
 
 namespace {
 
-const uint32_t kMinimized = 0x20000000, kMaximized = 0x01000000;  // WS_MINIMIZE, WS_MAXIMIZE
 const uint32_t kFullScreenStyle = 0x96000000;                     // as the saver makes its window
 
 struct Placement {
@@ -51,33 +51,9 @@ const Placement kPlacements[] = {
     {"CloseWindow", {"closewindow", "W"}},
 };
 
-class ForeignPlacement : public ::testing::TestWithParam<std::tuple<bool, Placement>> {
-protected:
-  // The prefix reports the NT family until the first 9x case sets Windows 98: the NT cases run
-  // first.
-  void SetUp() override {
-    win9x_ = std::get<0>(GetParam());
-    if (win9x_) {
-      ASSERT_TRUE(win9x::ReportWin98(true));
-      ASSERT_TRUE(win9x::UsePassword(1));
-      ASSERT_TRUE(win9x::Install("password.cpl", win9x::System32() + "/password.cpl"));
-      win9x::ClearLog();
-    }
-  }
-  void TearDown() override { e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle); }
-  bool win9x_ = false;
-};
+void PrintTo(const Placement& placement, std::ostream* os) { *os << placement.name; }
 
-void ExpectCovering(const e2e::WindowInfo& window) {
-  ASSERT_TRUE(window.found) << "the saver window has gone";
-  EXPECT_EQ(window.left, 0);
-  EXPECT_EQ(window.top, 0);
-  EXPECT_EQ(window.right, window.screenWidth);
-  EXPECT_EQ(window.bottom, window.screenHeight);
-  EXPECT_TRUE(window.topmost);
-  EXPECT_TRUE(window.visible);
-  EXPECT_EQ(window.style & (kMinimized | kMaximized), 0u) << std::hex << window.style;
-}
+class ForeignPlacement : public e2e::BothFamilies<Placement> {};
 
 // Pixels that are neither black nor part of the count line nor inside the password dialog.
 int Uncovered(const e2e::Image& shot, const e2e::WindowInfo& dialog) {
@@ -93,7 +69,7 @@ int Uncovered(const e2e::Image& shot, const e2e::WindowInfo& dialog) {
 }
 
 TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
-  const Placement& placement = std::get<1>(GetParam());
+  const Placement& placement = TestCase();
   ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   // The window of a program that a click must not reach, and the pointer over it.
   e2e::ParentWindow other(400, 300);
@@ -124,7 +100,7 @@ TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
   }
   ASSERT_TRUE(counted && placed) << "the count stopped or left the screen";
   ASSERT_TRUE(saver.Running());
-  ExpectCovering(e2e::DescribeWindow(window.hwnd));
+  e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
   e2e::WindowInfo dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, win9x_ ? 500 : 0);
   e2e::Image shot = e2e::Screenshot("covered");
   ASSERT_GT(shot.width, 0) << "screenshot failed";
@@ -135,7 +111,7 @@ TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
     dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, 10000);
     ASSERT_TRUE(dialog.found) << "the click did not ask for the password";
     EXPECT_EQ(other.Out().find("click"), std::string::npos) << "the click reached the other program";
-    ExpectCovering(e2e::DescribeWindow(window.hwnd));
+    e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
     ASSERT_TRUE(e2e::Key("Return"));
     ASSERT_TRUE(saver.Wait(10000)) << "the granted password did not end the saver";
   } else {
@@ -146,9 +122,6 @@ TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Families, ForeignPlacement,
                          ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kPlacements)),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, Placement>>& p) {
-                           return std::string(std::get<0>(p.param) ? "Win9x" : "NT") +
-                                  std::get<1>(p.param).name;
-                         });
+                         e2e::FamilyAndName<Placement>);
 
 }  // namespace

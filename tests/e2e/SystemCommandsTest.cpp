@@ -9,12 +9,11 @@
 #include <tuple>
 
 #include "tests/e2e/harness/CountdownOnScreen.h"
-#include "tests/e2e/harness/Win9x.h"
+#include "tests/e2e/harness/Families.h"
 
 namespace {
 
 const uint32_t kSysCommand = 0x0112;  // WM_SYSCOMMAND
-const uint32_t kMinimized = 0x20000000, kMaximized = 0x01000000;  // WS_MINIMIZE, WS_MAXIMIZE
 
 struct Command {
   const char* name;
@@ -26,36 +25,10 @@ const Command kCommands[] = {
     {"SizeByKeyboard", 0xF000}, {"SizeByCorner", 0xF008},
 };
 
-class SystemCommands : public ::testing::TestWithParam<std::tuple<bool, Command>> {
-protected:
-  // The prefix reports the NT family until the first 9x case sets Windows 98: the NT cases run
-  // first.
-  void SetUp() override {
-    win9x_ = std::get<0>(GetParam());
-    if (win9x_) {
-      ASSERT_TRUE(win9x::ReportWin98(true));
-      ASSERT_TRUE(win9x::UsePassword(1));
-      ASSERT_TRUE(win9x::Install("password.cpl", win9x::System32() + "/password.cpl"));
-      win9x::ClearLog();
-    }
-  }
-  void TearDown() override { e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle); }
-  bool win9x_ = false;
-};
-
-void ExpectFullScreen(const e2e::WindowInfo& window) {
-  ASSERT_TRUE(window.found);
-  EXPECT_EQ(window.left, 0);
-  EXPECT_EQ(window.top, 0);
-  EXPECT_EQ(window.right, window.screenWidth);
-  EXPECT_EQ(window.bottom, window.screenHeight);
-  EXPECT_TRUE(window.topmost);
-  EXPECT_TRUE(window.visible);
-  EXPECT_EQ(window.style & (kMinimized | kMaximized), 0u) << std::hex << window.style;
-}
+class SystemCommands : public e2e::BothFamilies<Command> {};
 
 TEST_P(SystemCommands, PostedByAnotherProgramLeaveTheSaverFullScreen) {
-  const Command& command = std::get<1>(GetParam());
+  const Command& command = TestCase();
   ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   e2e::Background saver = e2e::Start({"/s"}, win9x::LogEnvironment());
   e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
@@ -76,7 +49,7 @@ TEST_P(SystemCommands, PostedByAnotherProgramLeaveTheSaverFullScreen) {
       },
       10000, 200))
       << "the count stopped or left the screen";
-  ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
+  e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
   EXPECT_TRUE(saver.Running());
   if (win9x_) EXPECT_TRUE(win9x::LinesWith("verify begin").empty()) << "a password was asked for";
 
@@ -84,7 +57,7 @@ TEST_P(SystemCommands, PostedByAnotherProgramLeaveTheSaverFullScreen) {
   if (win9x_) {
     ASSERT_TRUE(e2e::FindWindow("#32770", win9x::kDialogTitle, 10000).found)
         << "the key did not ask for the password";
-    ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
+    e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
     EXPECT_EQ(win9x::LinesWith("verify begin").size(), 1u);
     ASSERT_TRUE(e2e::Key("Return"));
   }
@@ -94,9 +67,6 @@ TEST_P(SystemCommands, PostedByAnotherProgramLeaveTheSaverFullScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Families, SystemCommands,
                          ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kCommands)),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, Command>>& p) {
-                           return std::string(std::get<0>(p.param) ? "Win9x" : "NT") +
-                                  std::get<1>(p.param).name;
-                         });
+                         e2e::FamilyAndName<Command>);
 
 }  // namespace

@@ -60,3 +60,17 @@ void FakeWindowSystem::Watch(UINT message) {
   WindowSystem.cursor = cursor;
   WindowSystem.watched = message;
 }
+
+Metrics fakeMetrics;
+
+int WINAPI FakeGetSystemMetrics(int index) {
+  switch (index) {
+    case SM_XVIRTUALSCREEN: return fakeMetrics.x;
+    case SM_YVIRTUALSCREEN: return fakeMetrics.y;
+    case SM_CXVIRTUALSCREEN: return fakeMetrics.width;
+    case SM_CYVIRTUALSCREEN: return fakeMetrics.height;
+    case SM_CXSCREEN: return fakeMetrics.screenWidth;
+    case SM_CYSCREEN: return fakeMetrics.screenHeight;
+  }
+  return 0;
+}

@@ -33,3 +33,12 @@ public:
 private:
   ImportHook defaultHook_, cursorHook_, sleepHook_, textHook_, cursorPosHook_;
 };
+
+// What GetSystemMetrics tells of the monitors, for a test that hooks it with FakeGetSystemMetrics;
+// every other metric is 0.
+struct Metrics {
+  int x, y, width, height;        // SM_XVIRTUALSCREEN to SM_CYVIRTUALSCREEN
+  int screenWidth, screenHeight;  // SM_CXSCREEN, SM_CYSCREEN
+};
+extern Metrics fakeMetrics;
+int WINAPI FakeGetSystemMetrics(int index);

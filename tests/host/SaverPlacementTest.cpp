@@ -13,25 +13,6 @@
 
 namespace {
 
-// What GetSystemMetrics tells of the monitors.
-struct Metrics {
-  int x, y, width, height;        // SM_XVIRTUALSCREEN to SM_CYVIRTUALSCREEN
-  int screenWidth, screenHeight;  // SM_CXSCREEN, SM_CYSCREEN
-};
-Metrics fakeMetrics;
-
-int WINAPI FakeGetSystemMetrics(int index) {
-  switch (index) {
-    case SM_XVIRTUALSCREEN: return fakeMetrics.x;
-    case SM_YVIRTUALSCREEN: return fakeMetrics.y;
-    case SM_CXVIRTUALSCREEN: return fakeMetrics.width;
-    case SM_CYVIRTUALSCREEN: return fakeMetrics.height;
-    case SM_CXSCREEN: return fakeMetrics.screenWidth;
-    case SM_CYSCREEN: return fakeMetrics.screenHeight;
-  }
-  return 0;
-}
-
 // A monitor of 1280 x 1024 left of the primary one of 1024 x 768.
 const Metrics kTwoMonitors = {-1280, 0, 2304, 1024, 1024, 768};
 const RECT kTwoMonitorsRect = {-1280, 0, 1024, 1024};

@@ -647,24 +647,6 @@ TEST_F(RunSaverWindowTest, NoWindowMeansNoLoopAndTheResultMinusOne) {
 // The full-screen window's place comes from the system's metrics: the virtual screen where the
 // system has one, the screen where it knows one monitor (Windows 95, NT 4.0), and an empty window
 // at the origin where it tells neither. Under Xvfb the real virtual screen is the one screen.
-struct Metrics {
-  int x, y, width, height;  // SM_XVIRTUALSCREEN to SM_CYVIRTUALSCREEN
-  int screenWidth, screenHeight;  // SM_CXSCREEN, SM_CYSCREEN
-};
-Metrics fakeMetrics;
-
-int WINAPI FakeGetSystemMetrics(int index) {
-  switch (index) {
-    case SM_XVIRTUALSCREEN: return fakeMetrics.x;
-    case SM_YVIRTUALSCREEN: return fakeMetrics.y;
-    case SM_CXVIRTUALSCREEN: return fakeMetrics.width;
-    case SM_CYVIRTUALSCREEN: return fakeMetrics.height;
-    case SM_CXSCREEN: return fakeMetrics.screenWidth;
-    case SM_CYSCREEN: return fakeMetrics.screenHeight;
-  }
-  return 0;
-}
-
 struct AreaCase {
   const char* name;
   Metrics metrics;

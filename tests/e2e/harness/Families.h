@@ -1,0 +1,55 @@
+// What the end-to-end tests that run each case on both families share: the fixture that sets the
+// family up, and how the running full-screen saver must stand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "tests/e2e/harness/Win9x.h"
+
+namespace e2e {
+
+// For TEST_P over std::tuple<bool, Case>, whose first element is true for the 9x family: the
+// prefix then reports Windows 98, with the test provider installed and the password in force.
+// The prefix reports the NT family until the first 9x case sets Windows 98: instantiate the NT
+// cases first. No saver is left behind.
+template <typename Case>
+class BothFamilies : public ::testing::TestWithParam<std::tuple<bool, Case>> {
+protected:
+  void SetUp() override {
+    win9x_ = std::get<0>(this->GetParam());
+    if (win9x_) {
+      ASSERT_TRUE(win9x::ReportWin98(true));
+      ASSERT_TRUE(win9x::UsePassword(1));
+      ASSERT_TRUE(win9x::Install("password.cpl", win9x::System32() + "/password.cpl"));
+      win9x::ClearLog();
+    }
+  }
+  void TearDown() override { KillWindowOwner(kSaverClass, kSaverTitle); }
+  const Case& TestCase() const { return std::get<1>(this->GetParam()); }
+  bool win9x_ = false;
+};
+
+// The cases' names for INSTANTIATE_TEST_SUITE_P: the family, then the case's own name.
+template <typename Case>
+std::string FamilyAndName(const ::testing::TestParamInfo<std::tuple<bool, Case>>& info) {
+  return std::string(std::get<0>(info.param) ? "Win9x" : "NT") + std::get<1>(info.param).name;
+}
+
+// The full-screen saver as it must stand: the whole screen, topmost, visible, neither minimized
+// nor maximized.
+inline void ExpectFullScreen(const WindowInfo& window) {
+  const uint32_t kMinimized = 0x20000000, kMaximized = 0x01000000;  // WS_MINIMIZE, WS_MAXIMIZE
+  ASSERT_TRUE(window.found) << "the saver window has gone";
+  EXPECT_EQ(window.left, 0);
+  EXPECT_EQ(window.top, 0);
+  EXPECT_EQ(window.right, window.screenWidth);
+  EXPECT_EQ(window.bottom, window.screenHeight);
+  EXPECT_TRUE(window.topmost);
+  EXPECT_TRUE(window.visible);
+  EXPECT_EQ(window.style & (kMinimized | kMaximized), 0u) << std::hex << window.style;
+}
+
+}  // namespace e2e
