@@ -22,7 +22,8 @@ int RunSaverWindow(HWND parent);
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Where the full-screen window belongs, and how it stays there whatever another program asks.
-// The saver window's private request to put itself back where it belongs.
+// kPlacementRequest is the window's private request to put itself back there; WM_APP itself is
+// its password request (kPasswordRequest).
 const UINT kPlacementRequest = WM_APP + 1;
 RECT FullScreenRect();
 bool IsPlacementGuarded();  // full screen, and neither placing itself nor ending

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
@@ -50,18 +52,28 @@ bool BuildPackage(const std::string& scr, const std::string& version, const std:
 }
 
 // A batch file prints the code, as cmd holds it, after it has waited for msiexec. Each run keeps
-// Windows Installer's log in the test's folder, numbered in order.
+// Windows Installer's log in the test's folder, numbered in order. Now and then Wine's cmd cannot
+// start msiexec at all (9009, "not recognized", and no log): that is no answer of Windows
+// Installer's, and the run is made again.
 long Msiexec(const std::string& arguments) {
   static int runs = 0;
-  const std::string log = e2e::OutputDir() + "/msiexec-" + std::to_string(++runs) + ".log";
-  const std::string batch = e2e::OutputDir() + "/install.cmd";
-  Spill(batch, "@msiexec.exe " + arguments + " /l*v \"" + e2e::WindowsPath(log) +
-                   "\"\r\n@echo msiexec exit code %ERRORLEVEL%\r\n");
-  e2e::CommandResult r = e2e::Run({SystemWine(), "cmd", "/c", e2e::WindowsPath(batch)}, 120000);
-  std::smatch m;
-  if (std::regex_search(r.out, m, std::regex("msiexec exit code (-?[0-9]+)"))) return std::stol(m[1].str());
-  ADD_FAILURE() << "msiexec " << arguments << " gave no exit code: " << r.out << r.err;
-  return -1;
+  const long kNotStarted = 9009;
+  long code = kNotStarted;
+  for (int attempt = 0; attempt < 3 && code == kNotStarted; ++attempt) {
+    const std::string log = e2e::OutputDir() + "/msiexec-" + std::to_string(++runs) + ".log";
+    const std::string batch = e2e::OutputDir() + "/install.cmd";
+    Spill(batch, "@msiexec.exe " + arguments + " /l*v \"" + e2e::WindowsPath(log) +
+                     "\"\r\n@echo msiexec exit code %ERRORLEVEL%\r\n");
+    e2e::CommandResult r = e2e::Run({SystemWine(), "cmd", "/c", e2e::WindowsPath(batch)}, 120000);
+    std::smatch m;
+    if (!std::regex_search(r.out, m, std::regex("msiexec exit code (-?[0-9]+)"))) {
+      ADD_FAILURE() << "msiexec " << arguments << " gave no exit code: " << r.out << r.err;
+      return -1;
+    }
+    code = std::stol(m[1].str());
+    if (code == kNotStarted) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  return code;
 }
 long Install(const std::string& package) { return Msiexec("/i \"" + e2e::WindowsPath(package) + "\" /qn"); }
 long Uninstall(const std::string& package) { return Msiexec("/x \"" + e2e::WindowsPath(package) + "\" /qn"); }
