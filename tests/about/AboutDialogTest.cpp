@@ -7,6 +7,7 @@
 #include "about/AboutDialog.h"
 #include "resources/ResourceIds.h"
 #include "tests/about/FakeAboutSystem.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
 
 namespace {
@@ -27,9 +28,9 @@ std::string ClassOf(HWND window) {
 }
 
 // A whole file's bytes; empty when it cannot be read.
-std::string FileBytes(const char* path) {
+std::string FileBytes(const std::string& path) {
   std::string bytes;
-  if (FILE* file = fopen(path, "rb")) {
+  if (FILE* file = fopen(path.c_str(), "rb")) {
     char buffer[4096];
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
     fclose(file);
@@ -38,7 +39,9 @@ std::string FileBytes(const char* path) {
 }
 
 // The address as the build was configured with it, kept beside the build by about/CMakeLists.txt.
-std::string ConfiguredHomePage() { return FileBytes(DORMALUX_HOME_PAGE_FILE); }
+std::string ConfiguredHomePage() {
+  return FileBytes(TestFilePath("DORMALUX_HOME_PAGE_FILE", DORMALUX_HOME_PAGE_FILE));
+}
 
 BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
   if (GetParent(child) == reinterpret_cast<std::vector<HWND>*>(list)->front()) {
@@ -344,8 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HomePage, DormaluxScrCarriesTheConfiguredAddressByteForByte) {
   const std::string page = ConfiguredHomePage();
   ASSERT_FALSE(page.empty());
-  const std::string program = FileBytes(DORMALUX_SCR);
-  ASSERT_GT(program.size(), 10000u) << DORMALUX_SCR;
+  const std::string path = TestFilePath("DORMALUX_SCR", DORMALUX_SCR);
+  const std::string program = FileBytes(path);
+  ASSERT_GT(program.size(), 10000u) << path;
   EXPECT_NE(program.find(page + '\0'), std::string::npos) << page;
 }
 

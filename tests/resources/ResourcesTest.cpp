@@ -12,21 +12,17 @@
 
 #include "image/MbmImage.h"
 #include "resources/ResourceIds.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 const WORD kPolish = MAKELANGID(LANG_POLISH, SUBLANG_DEFAULT);
 
-// Wine sees the build tree on drive Z:.
-std::string WindowsPath(const char* unixPath) {
-  std::string path = std::string("Z:") + unixPath;
-  for (char& c : path) if (c == '/') c = '\\';
-  return path;
-}
+std::string ScrPath() { return TestFilePath("DORMALUX_SCR", DORMALUX_SCR); }
 
-std::vector<unsigned char> ReadFile(const char* unixPath) {
+std::vector<unsigned char> ReadFile(const std::string& path) {
   std::vector<unsigned char> bytes;
-  FILE* file = fopen(WindowsPath(unixPath).c_str(), "rb");
+  FILE* file = fopen(path.c_str(), "rb");
   if (!file) return bytes;
   unsigned char buffer[4096];
   size_t n;
@@ -43,12 +39,12 @@ std::string IdText(LPCSTR id) {
 class ProgramResources : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    module_ = LoadLibraryExA(WindowsPath(DORMALUX_SCR).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    module_ = LoadLibraryExA(ScrPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   }
   static void TearDownTestSuite() {
     if (module_) FreeLibrary(module_);
   }
-  void SetUp() override { ASSERT_NE(module_, nullptr) << "cannot load " << DORMALUX_SCR; }
+  void SetUp() override { ASSERT_NE(module_, nullptr) << "cannot load " << ScrPath(); }
 
   // The bytes of the resource TYPE / NAME in Polish, empty when there is none.
   static std::vector<unsigned char> Bytes(LPCSTR type, LPCSTR name) {
@@ -300,7 +296,7 @@ TEST_F(ProgramResources, ManifestAsksForCommonControlsSixWithCrLfLinesAndNoFinal
 TEST_F(ProgramResources, LogoIsTheCommittedKindTwoImageWithOpaqueBlackMarkOnATransparentField) {
   const std::vector<unsigned char> blob = Bytes(RT_MBM, MAKEINTRESOURCEA(IDR_LOGO));
   ASSERT_GT(blob.size(), 12u);
-  EXPECT_EQ(blob, ReadFile(DORMALUX_SOURCE_DIR "/resources/logo.mbm"));
+  EXPECT_EQ(blob, ReadFile(TestFilePath("DORMALUX_LOGO_MBM", DORMALUX_LOGO_MBM)));
   EXPECT_EQ(blob[10], 2) << "kind";
 
   MbmImage logo;

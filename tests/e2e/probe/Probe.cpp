@@ -44,6 +44,8 @@
 
 #include <string>
 
+#include "tests/support/DibSection.h"
+
 namespace {
 
 unsigned long Number(const char* text) { return strtoul(text, nullptr, 0); }
@@ -198,14 +200,8 @@ int Render(int count, char** texts) {
     int length = lstrlenA(texts[i]);
     SIZE size;
     GetTextExtentPoint32A(dc, texts[i], length, &size);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = size.cx;
-    info.bmiHeader.biHeight = -size.cy;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = TopDownDibSection(screen, size.cx, size.cy, &bits);
     HGDIOBJ old = SelectObject(dc, bitmap);
     SetTextColor(dc, RGB(255, 255, 255));
     SetBkColor(dc, RGB(0, 0, 0));
