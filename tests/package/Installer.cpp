@@ -41,9 +41,11 @@ void Spill(const std::string& path, const std::string& bytes) {
 
 std::string HomePage() { return Slurp(e2e::WindowsBuild() + "/about/home-page.txt"); }
 
-e2e::CommandResult RunBuildMsi(const std::string& scr, const std::string& version, const std::string& out) {
+e2e::CommandResult RunBuildMsi(const std::string& scr, const std::string& version, const std::string& out,
+                               const e2e::Environment& env) {
   return e2e::Run({DORMALUX_SOURCE_DIR "/packaging/build-msi", scr, version, HomePage(),
-                   "0123456789abcdef0123456789abcdef01234567", "946684800", out});
+                   "0123456789abcdef0123456789abcdef01234567", "946684800", out},
+                  60000, env);
 }
 bool BuildPackage(const std::string& scr, const std::string& version, const std::string& out) {
   e2e::CommandResult r = RunBuildMsi(scr, version, out);

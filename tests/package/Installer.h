@@ -21,7 +21,8 @@ void Spill(const std::string& path, const std::string& bytes);
 
 // build-msi, as tools/package runs it, with a fixed commit and time; the home page is the Windows
 // build's (HomePage()). BuildPackage is true when it wrote the package.
-e2e::CommandResult RunBuildMsi(const std::string& scr, const std::string& version, const std::string& out);
+e2e::CommandResult RunBuildMsi(const std::string& scr, const std::string& version, const std::string& out,
+                               const e2e::Environment& env = {});
 bool BuildPackage(const std::string& scr, const std::string& version, const std::string& out);
 std::string HomePage();
 

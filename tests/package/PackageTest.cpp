@@ -8,6 +8,7 @@
 // cannot tell apart.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -199,6 +200,22 @@ TEST(BuildMsi, RefusesAVersionThatWindowsInstallerCannotTellApart) {
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_TRUE(BuildPackage(e2e::ScrPath(), "255.255.65535", e2e::OutputDir() + "/highest.msi"));
+}
+
+// The package's times are the commit's however long the build takes: a clock that only starts
+// at the commit's time would stamp a later second into a build that crosses one. Here wixl takes
+// a second and a half longer than it would.
+TEST(BuildMsi, StampsTheCommitsTimeHoweverLongTheBuildTakes) {
+  const std::string bin = e2e::OutputDir() + "/slow-bin";
+  fs::create_directories(bin);
+  Spill(bin + "/wixl", "#!/bin/sh\nsleep 1.5\nexec /usr/bin/wixl \"$@\"\n");
+  fs::permissions(bin + "/wixl", fs::perms::owner_all, fs::perm_options::add);
+  const std::string out = e2e::OutputDir() + "/slow.msi";
+  e2e::CommandResult r = RunBuildMsi(e2e::ScrPath(), kVersion, out, {{"PATH", bin + ":" + std::getenv("PATH")}});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  e2e::CommandResult info = e2e::Run({"msiinfo", "suminfo", out}, 60000, {{"TZ", "UTC"}});
+  EXPECT_NE(info.out.find("Created: Sat Jan  1 00:00:00 2000"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Last saved: Sat Jan  1 00:00:00 2000"), std::string::npos) << info.out;
 }
 
 }  // namespace
