@@ -52,7 +52,7 @@ void KeepPlacement(WINDOWPOS* pos) {
 
 void KeepStyle(WPARAM which, STYLESTRUCT* style) {
   if (which == static_cast<WPARAM>(GWL_STYLE))
-    style->styleNew = (style->styleNew | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE);
+    style->styleNew = (style->styleNew | WS_VISIBLE) & ~kOutOfPlace;
   else if (which == static_cast<WPARAM>(GWL_EXSTYLE))
     style->styleNew |= WS_EX_TOPMOST;
 }

@@ -8,7 +8,6 @@
 // saver still runs, also when the system moved the cursor off a monitor that went.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -17,34 +16,12 @@
 
 #include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
+#include "tests/e2e/harness/Monitors.h"
 
 namespace {
 
-struct Rect {
-  int left, top, right, bottom;
-};
-
-// Monitors as X geometries in X screen coordinates, the primary first.
-std::vector<Rect> Monitors(const char* text) {
-  std::vector<Rect> monitors;
-  int width, height, x, y, used;
-  while (text && std::sscanf(text, " %dx%d+%d+%d%n", &width, &height, &x, &y, &used) == 4) {
-    monitors.push_back(Rect{x, y, x + width, y + height});
-    text += used;
-  }
-  return monitors;
-}
-
-Rect Bounds(const std::vector<Rect>& monitors) {
-  Rect bounds = monitors[0];
-  for (const Rect& m : monitors) {
-    bounds.left = std::min(bounds.left, m.left);
-    bounds.top = std::min(bounds.top, m.top);
-    bounds.right = std::max(bounds.right, m.right);
-    bounds.bottom = std::max(bounds.bottom, m.bottom);
-  }
-  return bounds;
-}
+using e2e::Bounds;
+using e2e::Rect;
 
 // The virtual screen in Windows' coordinates, where the primary monitor's corner is (0, 0).
 Rect VirtualScreen(const std::vector<Rect>& monitors) {
@@ -65,9 +42,9 @@ std::string Text(const Rect& r) {
 }
 
 TEST(DisplayChange, TheSaverTakesTheNewVirtualScreenAndRunsOn) {
-  const std::vector<Rect> before = Monitors(std::getenv("WINENV_MONITORS"));
+  const std::vector<Rect> before = e2e::ParseMonitors(std::getenv("WINENV_MONITORS"));
   const char* afterText = std::getenv("DISPLAY_CHANGE_MONITORS");
-  const std::vector<Rect> after = Monitors(afterText);
+  const std::vector<Rect> after = e2e::ParseMonitors(afterText);
   ASSERT_FALSE(before.empty()) << "no layout in WINENV_MONITORS";
   ASSERT_FALSE(after.empty()) << "no layout in DISPLAY_CHANGE_MONITORS";
   // Wine puts the corner of the monitors' bounds at the X screen's corner.
@@ -76,10 +53,9 @@ TEST(DisplayChange, TheSaverTakesTheNewVirtualScreenAndRunsOn) {
   ASSERT_EQ(Bounds(after).left, 0);
   ASSERT_EQ(Bounds(after).top, 0);
   ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
+  const char* cursor = std::getenv("DISPLAY_CHANGE_CURSOR");
   int cursorX = 0, cursorY = 0;
-  ASSERT_EQ(std::sscanf(std::getenv("DISPLAY_CHANGE_CURSOR") ? std::getenv("DISPLAY_CHANGE_CURSOR") : "",
-                        "%d,%d", &cursorX, &cursorY),
-            2)
+  ASSERT_TRUE(cursor && std::sscanf(cursor, "%d,%d", &cursorX, &cursorY) == 2)
       << "no cursor position in DISPLAY_CHANGE_CURSOR";
   ASSERT_TRUE(e2e::MoveTo(cursorX, cursorY));
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-const uint32_t kFullScreenStyle = 0x96000000;                     // as the saver makes its window
+const uint32_t kFullScreenStyle = 0x96000000;  // as the saver makes its window
 
 struct Placement {
   const char* name;

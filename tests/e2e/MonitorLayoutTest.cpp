@@ -4,10 +4,8 @@
 // wherever the virtual screen's corner lies.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,39 +13,19 @@
 
 #include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
+#include "tests/e2e/harness/Monitors.h"
 
 namespace {
 
-struct Rect {
-  int left, top, right, bottom;
-};
-
-// The monitors in X screen coordinates, the primary first, as the Xinerama stand-in reads them.
-std::vector<Rect> XMonitors() {
-  std::vector<Rect> monitors;
-  const char* text = std::getenv("WINENV_MONITORS");
-  if (!text) return monitors;
-  int width, height, x, y, used;
-  while (std::sscanf(text, " %dx%d+%d+%d%n", &width, &height, &x, &y, &used) == 4) {
-    monitors.push_back(Rect{x, y, x + width, y + height});
-    text += used;
-  }
-  return monitors;
-}
+using e2e::Rect;
 
 TEST(MonitorLayout, CountdownAtThePrimaryMonitorsCornerOverABlackVirtualScreen) {
-  std::vector<Rect> monitors = XMonitors();
+  std::vector<Rect> monitors = e2e::ParseMonitors(std::getenv("WINENV_MONITORS"));
   ASSERT_FALSE(monitors.empty()) << "no layout in WINENV_MONITORS";
   ASSERT_FALSE(e2e::CountdownLines().empty()) << "probe render failed";
   // Windows puts the primary monitor's corner at (0, 0): X coordinates less the primary's corner.
   const Rect& primary = monitors[0];
-  Rect virtualScreen = primary;
-  for (const Rect& m : monitors) {
-    virtualScreen.left = std::min(virtualScreen.left, m.left);
-    virtualScreen.top = std::min(virtualScreen.top, m.top);
-    virtualScreen.right = std::max(virtualScreen.right, m.right);
-    virtualScreen.bottom = std::max(virtualScreen.bottom, m.bottom);
-  }
+  const Rect virtualScreen = e2e::Bounds(monitors);
 
   e2e::Background saver = e2e::Start({"/s"});
   e2e::WindowInfo window = e2e::FindWindow(e2e::kSaverClass, e2e::kSaverTitle);
