@@ -20,9 +20,9 @@ void* volatile imported[] = {reinterpret_cast<void*>(&HeapAlloc), reinterpret_ca
                           reinterpret_cast<void*>(&GetProcessHeap), reinterpret_cast<void*>(&LocalAlloc),
                           reinterpret_cast<void*>(&GlobalAlloc), reinterpret_cast<void*>(&VirtualAlloc),
                           reinterpret_cast<void*>(&malloc), reinterpret_cast<void*>(&calloc),
-                          reinterpret_cast<void*>(&realloc)};
+                          reinterpret_cast<void*>(&realloc), reinterpret_cast<void*>(&CreateRectRgn)};
 
-void* originals[9];
+void* originals[10];
 
 // Each stand-in counts and calls on, so that whatever else runs meanwhile still works.
 template <int I, typename R, typename... A> R WINAPI CountSystem(A... a) {
@@ -56,6 +56,8 @@ TEST_F(Allocation, TenThousandTicksAndPaintsAllocateNothing) {
       {"msvcrt.dll", "malloc", reinterpret_cast<void*>(&CountRuntime<6, void*, size_t>)},
       {"msvcrt.dll", "calloc", reinterpret_cast<void*>(&CountRuntime<7, void*, size_t, size_t>)},
       {"msvcrt.dll", "realloc", reinterpret_cast<void*>(&CountRuntime<8, void*, void*, size_t>)},
+      // The tick's check of the window reads a window region into one made beforehand.
+      {"GDI32.dll", "CreateRectRgn", reinterpret_cast<void*>(&CountSystem<9, HRGN, int, int, int, int>)},
   };
   // In place, so that installing the counters is not counted.
   const int kSlots = sizeof slots / sizeof slots[0];
