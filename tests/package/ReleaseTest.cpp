@@ -344,8 +344,8 @@ TEST_F(ReleaseTest, RefusesAnotherCommitOfAReleasedVersionUnlessTold) {
   EXPECT_NE(PackageCode(HomePaged.Msi()), PackageCode(Unsigned.Msi()));
 }
 
-// The home page given is the build setting's, with its checks; the about box opens it, and the list
-// of installed programs links to it.
+// The home page given is the build setting's, with its checks; the about box opens it, the list of
+// installed programs links to it, and the archive's README.txt names it for building the program again.
 TEST_F(ReleaseTest, TheHomePageGivenReachesTheAboutBoxAndTheInstalledProgramsEntry) {
   EXPECT_NE(QuotedHomePage.status, 0);
   EXPECT_NE(QuotedHomePage.out.find("DORMALUX_HOME_PAGE must be a web address without quotes"), std::string::npos)
@@ -357,6 +357,14 @@ TEST_F(ReleaseTest, TheHomePageGivenReachesTheAboutBoxAndTheInstalledProgramsEnt
   EXPECT_NE(program.find(std::string(kHomePage) + '\0'), std::string::npos);
   ASSERT_NE(Unsigned.homePage, kHomePage);
   EXPECT_EQ(program.find(Unsigned.homePage), std::string::npos) << "it holds the default " << Unsigned.homePage;
+  // The archive's README.txt names it, and with it the program is built again, byte for byte.
+  const std::string readme = Slurp(HomePaged.dir + "/archive/README.txt");
+  EXPECT_NE(readme.find("with the home page " + std::string(kHomePage) + ",\r\n"), std::string::npos) << readme;
+  e2e::CommandResult again = e2e::Run({Later.root + "/tools/reproduce", "-B", Dir() + "/reproduce", HomePaged.Scr(),
+                                       std::string("-DDORMALUX_HOME_PAGE=") + kHomePage},
+                                      300000);
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("the same program, byte for byte"), std::string::npos) << again.out;
 
   // Wine opens web addresses with winebrowser, which runs the first of these programs it finds.
   const std::string log = Dir() + "/browser.log", browser = Dir() + "/browser.sh";
