@@ -346,7 +346,7 @@ TEST_F(ReleaseTest, RefusesAnotherCommitOfAReleasedVersionUnlessTold) {
 
 // The home page given is the build setting's, with its checks; the about box opens it, the list of
 // installed programs links to it, and the archive's README.txt names it for building the program again.
-TEST_F(ReleaseTest, TheHomePageGivenReachesTheAboutBoxAndTheInstalledProgramsEntry) {
+TEST_F(ReleaseTest, TheHomePageGivenReachesTheAboutBoxTheMsiAndTheReadme) {
   EXPECT_NE(QuotedHomePage.status, 0);
   EXPECT_NE(QuotedHomePage.out.find("DORMALUX_HOME_PAGE must be a web address without quotes"), std::string::npos)
       << QuotedHomePage.out << QuotedHomePage.err;
