@@ -42,9 +42,8 @@ void Spill(const std::string& path, const std::string& bytes) {
 std::string HomePage() { return Slurp(e2e::WindowsBuild() + "/about/home-page.txt"); }
 
 e2e::CommandResult RunBuildMsi(const std::string& scr, const std::string& version, const std::string& out,
-                               const e2e::Environment& env) {
-  return e2e::Run({DORMALUX_SOURCE_DIR "/packaging/build-msi", scr, version, HomePage(),
-                   "0123456789abcdef0123456789abcdef01234567", "946684800", out},
+                               const e2e::Environment& env, const std::string& commit) {
+  return e2e::Run({DORMALUX_SOURCE_DIR "/packaging/build-msi", scr, version, HomePage(), commit, "946684800", out},
                   60000, env);
 }
 bool BuildPackage(const std::string& scr, const std::string& version, const std::string& out) {
@@ -103,6 +102,11 @@ std::string TableValue(const std::string& package, const std::string& table, con
 }
 std::string ProductCode(const std::string& package) {
   return TableValue(package, "Property", "ProductCode", "Value");
+}
+std::string PackageCode(const std::string& package) {
+  std::smatch m;
+  const std::string info = e2e::Run({"msiinfo", "suminfo", package}).out;
+  return std::regex_search(info, m, std::regex("Revision number \\(UUID\\): (\\{[0-9A-F-]+\\})")) ? m[1].str() : "";
 }
 
 // Each group of the code's first three reversed, then each byte of the rest with its two digits

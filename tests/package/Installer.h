@@ -19,10 +19,11 @@ std::string SystemWine();
 std::string Slurp(const std::string& path);
 void Spill(const std::string& path, const std::string& bytes);
 
-// build-msi, as tools/package runs it, with a fixed commit and time; the home page is the Windows
-// build's (HomePage()). BuildPackage is true when it wrote the package.
+// build-msi, as tools/package runs it, with a fixed time and commit (unless one is given); the home
+// page is the Windows build's (HomePage()). BuildPackage is true when it wrote the package.
 e2e::CommandResult RunBuildMsi(const std::string& scr, const std::string& version, const std::string& out,
-                               const e2e::Environment& env = {});
+                               const e2e::Environment& env = {},
+                               const std::string& commit = "0123456789abcdef0123456789abcdef01234567");
 bool BuildPackage(const std::string& scr, const std::string& version, const std::string& out);
 std::string HomePage();
 
@@ -37,6 +38,7 @@ long Uninstall(const std::string& package);
 std::string TableValue(const std::string& package, const std::string& table, const std::string& key,
                        const std::string& column);
 std::string ProductCode(const std::string& package);
+std::string PackageCode(const std::string& package);  // the summary information's revision number
 
 // The form in which Windows Installer keeps a code in its own keys.
 std::string Packed(const std::string& code);

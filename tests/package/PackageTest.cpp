@@ -4,12 +4,14 @@
 // Windows, SysWOW64 on 64-bit) and the program into the list of installed programs (the registry's
 // 32-bit view), for the machine; the saver must run from there; a silent uninstall must leave nothing
 // behind. The package must replace the released one, under the codes that it was released with, and
-// refuse what it cannot do well: a downgrade, a per-user install, a version that Windows Installer
-// cannot tell apart.
+// refuse what it cannot do well: a downgrade, a per-user install (its launch conditions judged by
+// Windows Installer for each value that ALLUSERS may have), a version that Windows Installer cannot
+// tell apart. Builds of one version from two commits are two packages, each with its own code.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,58 @@ TEST(BuildMsi, RefusesAVersionThatWindowsInstallerCannotTellApart) {
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_TRUE(BuildPackage(e2e::ScrPath(), "255.255.65535", e2e::OutputDir() + "/highest.msi"));
+}
+
+// The launch conditions as Windows Installer judges them (condition.exe), with the values it may
+// hold then. msiexec cannot give them all: Windows Installer makes ALLUSERS=2 into 1 before it
+// judges them where it installs for the machine, and Wine does so for every user; a 2 that is left
+// means one user's install.
+TEST(LaunchConditions, TakeOnlyAnInstallForTheMachineByAnAdministrator) {
+  const std::string package = e2e::OutputDir() + "/conditions.msi";
+  ASSERT_TRUE(BuildPackage(e2e::ScrPath(), kVersion, package));
+  const struct {
+    const char* what;
+    std::vector<std::string> properties;
+    bool installs;
+  } cases[] = {
+      {"for the machine, by an administrator", {"ALLUSERS=1", "Privileged=1"}, true},
+      {"for one user", {"ALLUSERS=", "Privileged=1"}, false},
+      {"for one user, by ALLUSERS=2", {"ALLUSERS=2", "Privileged=1"}, false},
+      {"by a user without an administrator's rights", {"ALLUSERS=1", "Privileged="}, false},
+      {"a removal, by anyone", {"Installed=1", "ALLUSERS=", "Privileged="}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> argv = {"wine", e2e::WindowsBuild() + "/tests/package/condition/condition.exe",
+                                     e2e::WindowsPath(package)};
+    argv.insert(argv.end(), c.properties.begin(), c.properties.end());
+    e2e::CommandResult r = e2e::Run(argv);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("ALLUSERS"), std::string::npos) << "no launch condition reads ALLUSERS:\n" << r.out;
+    // Windows Installer goes on only where every launch condition holds.
+    const bool installs = !std::regex_search(r.out, std::regex("(^|\n)false ")) &&
+                          std::regex_search(r.out, std::regex("(^|\n)true "));
+    EXPECT_EQ(installs, c.installs) << r.out;
+  }
+}
+
+// A package code names one package, and Windows Installer takes two packages under one code for
+// each other. Two builds of one version from two commits are two packages of one product: where
+// one is installed, the other is refused (1638) rather than mistaken for it.
+TEST(BuildMsi, GivesEachCommitItsOwnPackageCodeUnderTheVersionsProductCode) {
+  const char* commits[] = {"0123456789abcdef0123456789abcdef01234567", "89abcdef0123456789abcdef0123456789abcdef"};
+  std::string products[2], packages[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(commits[i]);
+    const std::string out = e2e::OutputDir() + "/commit-" + std::to_string(i) + ".msi";
+    e2e::CommandResult r = RunBuildMsi(e2e::ScrPath(), kVersion, out, {}, commits[i]);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    products[i] = ProductCode(out);
+    packages[i] = PackageCode(out);
+    ASSERT_FALSE(packages[i].empty()) << "no package code in " << out;
+  }
+  EXPECT_EQ(products[0], products[1]);
+  EXPECT_NE(packages[0], packages[1]);
 }
 
 // The package's times are the commit's however long the build takes: a clock that only starts

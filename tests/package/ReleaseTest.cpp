@@ -6,13 +6,16 @@
 // one changed byte must fail; a time stamp must keep the signature good after the certificate has
 // expired; the signed MSI must install the signed program, which runs; and Windows' own check,
 // WinVerifyTrust, must accept them with the authority among the trusted roots. Every SHA256SUMS
-// must check where a user finds it.
+// must check where a user finds it. A home page given to tools/package must reach the about box and
+// the list of installed programs, tools/package must print the MSI's product code, and a version
+// released from another commit must be refused unless tools/package is told to build it.
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness/CountdownOnScreen.h"
@@ -28,6 +31,8 @@ const std::string kName = std::string("Dormalux-") + DORMALUX_VERSION;
 const char kPassword[] = "correct horse battery staple";
 const char kSigner[] = "Tessarine Test Signer";
 const char kHere[] = DORMALUX_SOURCE_DIR "/tests/package/";
+// With the characters of a query, which no shell or command line may split.
+const char kHomePage[] = "https://www.example.org/dormalux/?from=about&v=2";
 // Texts to change a byte of: the program's message, the package's comment.
 const char kProgramText[] = "Hibernate() failed.";
 const char kPackageText[] = "Hibernates the computer after a visible";
@@ -39,20 +44,22 @@ std::string KeyFile(const std::string& file) { return Keys() + "/" + file; }
 // One release, kept where a user would unpack it: the dist folder's three files, and the archive
 // unpacked in archive/.
 struct Release {
+  explicit Release(std::string folder) : dir(std::move(folder)) {}
   std::string dir;
+  std::string homePage, printed;  // the build's, and what tools/package printed
   std::string Archive() const { return dir + "/" + kName + ".zip"; }
   std::string Msi() const { return dir + "/" + kName + ".msi"; }
   std::string Scr() const { return dir + "/archive/Dormalux.scr"; }
 };
 Release Unsigned{Dir() + "/unsigned"}, UnsignedElsewhere{Dir() + "/unsigned-elsewhere"},
-    Signed{Dir() + "/signed"}, Stamped{Dir() + "/stamped"};
+    Signed{Dir() + "/signed"}, Stamped{Dir() + "/stamped"}, HomePaged{Dir() + "/home-paged"};
 
 struct Copy {
   std::string root, commit;
 };
-Copy First, Second;
-e2e::CommandResult WithoutPassword;
-bool DistKeptWithoutPassword = false;
+Copy First, Second, Later;
+e2e::CommandResult WithoutPassword, ReleasedElsewhere, QuotedHomePage;
+bool DistKeptWithoutPassword = false, NoMsiWhenRefused = false;
 
 // The command run in that folder, as by a user who has gone there.
 e2e::CommandResult InFolder(const std::string& folder, const std::vector<std::string>& argv) {
@@ -69,14 +76,25 @@ e2e::CommandResult RunPackage(const Copy& copy, const std::vector<std::string>& 
   return r;
 }
 
-// The copy's dist folder, kept as this release.
-void Keep(const Copy& copy, const Release& release) {
+// The copy's dist folder, kept as this release, with what tools/package printed.
+void Keep(const Copy& copy, Release& release, const e2e::CommandResult& run) {
+  release.printed = run.out;
+  release.homePage = Slurp(copy.root + "/build/package/about/home-page.txt");
   fs::remove_all(release.dir);
   fs::create_directories(release.dir);
   for (const std::string& file : {kName + ".zip", kName + ".msi", std::string("SHA256SUMS")})
     fs::copy_file(copy.root + "/dist/" + file, release.dir + "/" + file);
   e2e::CommandResult r = e2e::Run({"unzip", "-q", release.Archive(), "-d", release.dir + "/archive"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+e2e::CommandResult Git(const Copy& copy, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"git", "-C", copy.root, "-c", "user.name=Dormalux", "-c",
+                                   "user.email=release@tessarine.example", "-c", "commit.gpgsign=false"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  e2e::CommandResult r = e2e::Run(argv);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  return r;
 }
 
 Copy CommitCopy(const std::string& root) {
@@ -132,27 +150,39 @@ protected:
     Second = CommitCopy(Dir() + "/second-copy/of/dormalux");
     ASSERT_FALSE(First.commit.empty());
 
-    RunPackage(First, {}, {});
-    Keep(First, Unsigned);
-    RunPackage(Second, {}, {});
-    Keep(Second, UnsignedElsewhere);
+    // First is the release of its version; building its commit again is reproducing it.
+    Git(First, {"tag", "-a", "-m", "The release", std::string("v") + DORMALUX_VERSION});
+    Keep(First, Unsigned, RunPackage(First, {}, {}));
+    Keep(Second, UnsignedElsewhere, RunPackage(Second, {}, {}));
+
+    // A later commit of the released version.
+    Later = CommitCopy(Dir() + "/later/dormalux");
+    Git(Later, {"tag", "-a", "-m", "The release", std::string("v") + DORMALUX_VERSION});
+    Git(Later, {"commit", "-q", "--allow-empty", "-m", "A later commit"});
+    ReleasedElsewhere = e2e::Run({Later.root + "/tools/package"}, 300000);
+    QuotedHomePage = e2e::Run({Later.root + "/tools/package", "--reuse-version", "--home-page",
+                               "https://www.example.org/\"dormalux\"/"},
+                              300000);
+    NoMsiWhenRefused = !fs::exists(Later.root + "/dist/" + kName + ".msi");
+    Keep(Later, HomePaged, RunPackage(Later, {"--reuse-version", "--home-page", kHomePage}, {}));
 
     WithoutPassword = e2e::Run({"env", "-u", "DORMALUX_SIGN_PASSWORD", Second.root + "/tools/package", "--sign",
                                 KeyFile("signer.p12")},
                                300000);
     DistKeptWithoutPassword = Slurp(Second.root + "/dist/" + kName + ".zip") == Slurp(UnsignedElsewhere.Archive());
-    RunPackage(Second, {"--sign", KeyFile("signer.p12")}, password);
-    Keep(Second, Signed);
+    Keep(Second, Signed, RunPackage(Second, {"--sign", KeyFile("signer.p12")}, password));
 
     e2e::Background stamps({std::string(kHere) + "time-stamp-server", KeyFile("stamps.pem"), KeyFile("stamps.key"),
                             KeyFile("authority.pem")});
     ASSERT_TRUE(e2e::WaitUntil([&] { return stamps.Out().find('\n') != std::string::npos; }, 20000))
         << "the time-stamp server did not start";
     const std::string url = "http://127.0.0.1:" + stamps.Out().substr(5, stamps.Out().find('\n') - 5) + "/";
-    RunPackage(First, {"--sign", KeyFile("signer.p12"), "--timestamp", url}, password);
-    Keep(First, Stamped);
+    Keep(First, Stamped, RunPackage(First, {"--sign", KeyFile("signer.p12"), "--timestamp", url}, password));
   }
-  void TearDown() override { e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle); }
+  void TearDown() override {
+    e2e::KillWindowOwner(e2e::kSaverClass, e2e::kSaverTitle);
+    e2e::KillWindowOwner("#32770", "Tessarine");
+  }
 };
 
 TEST_F(ReleaseTest, UnsignedIsTheSameFromTwoCopiesOfOneCommit) {
@@ -189,7 +219,7 @@ TEST_F(ReleaseTest, SigningTakesThePasswordFromTheEnvironmentOnly) {
   EXPECT_TRUE(DistKeptWithoutPassword) << "the refused signing changed dist/";
 }
 
-TEST_F(ReleaseTest, SignaturesVerifyAgainstTheAuthorityAndNameTheSigner) {
+TEST_F(ReleaseTest, SignaturesVerifyAgainstTheAuthorityAndNameTheSignerAndTheProgram) {
   for (const Release* release : {&Signed, &Stamped}) {
     for (const std::string& file : {release->Scr(), release->Msi()}) {
       SCOPED_TRACE(file);
@@ -199,6 +229,9 @@ TEST_F(ReleaseTest, SignaturesVerifyAgainstTheAuthorityAndNameTheSigner) {
       EXPECT_TRUE(std::regex_search(r.out, std::regex("Message digest algorithm +: SHA256"))) << r.out;
       EXPECT_TRUE(std::regex_search(r.out, std::regex("Signer #0:\\s+Subject: /CN=" + std::string(kSigner))))
           << r.out;
+      // What Windows shows as the program's name and link before it runs or installs the file.
+      EXPECT_NE(r.out.find("\tText description: Dormalux\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("\tURL description: " + release->homePage + "\n"), std::string::npos) << r.out;
       e2e::CommandResult other = e2e::Run({"osslsigncode", "verify", "-CAfile", KeyFile("other.pem"), "-in", file});
       EXPECT_NE(other.status, 0) << "verified against another authority: " << other.out;
     }
@@ -288,6 +321,70 @@ TEST_F(ReleaseTest, WindowsChecksTheSignaturesAgainstItsTrustedRoots) {
   EXPECT_EQ(Line(Trust("verify", ChangedCopy(Stamped.Scr(), kProgramText)), "result"),
             "0x80096010");  // TRUST_E_BAD_DIGEST
   EXPECT_EQ(Line(Trust("verify", Unsigned.Scr()), "result"), "0x800B0100");  // TRUST_E_NOSIGNATURE
+}
+
+TEST_F(ReleaseTest, PrintsTheProductCodeOfTheMsiItWrote) {
+  for (const Release* release : {&Unsigned, &Signed, &HomePaged}) {
+    SCOPED_TRACE(release->dir);
+    const std::string code = ProductCode(release->Msi());
+    ASSERT_FALSE(code.empty());
+    EXPECT_NE(release->printed.find("\nproduct code " + code + "\n"), std::string::npos) << release->printed;
+  }
+}
+
+TEST_F(ReleaseTest, RefusesAnotherCommitOfAReleasedVersionUnlessTold) {
+  const std::string released = Git(Later, {"rev-parse", "HEAD~1"}).out;
+  EXPECT_NE(ReleasedElsewhere.status, 0);
+  EXPECT_NE(ReleasedElsewhere.out.find("version " + std::string(DORMALUX_VERSION) + " was released from the commit " +
+                                       released.substr(0, released.find('\n'))),
+            std::string::npos)
+      << ReleasedElsewhere.out << ReleasedElsewhere.err;
+  EXPECT_TRUE(NoMsiWhenRefused) << "a refused build wrote its MSI";
+  EXPECT_EQ(ProductCode(HomePaged.Msi()), ProductCode(Unsigned.Msi())) << "--reuse-version built another product";
+  EXPECT_NE(PackageCode(HomePaged.Msi()), PackageCode(Unsigned.Msi()));
+}
+
+// The home page given is the build setting's, with its checks; the about box opens it, the list of
+// installed programs links to it, and the archive's README.txt names it for building the program again.
+TEST_F(ReleaseTest, TheHomePageGivenReachesTheAboutBoxTheMsiAndTheReadme) {
+  EXPECT_NE(QuotedHomePage.status, 0);
+  EXPECT_NE(QuotedHomePage.out.find("DORMALUX_HOME_PAGE must be a web address without quotes"), std::string::npos)
+      << QuotedHomePage.out << QuotedHomePage.err;
+
+  EXPECT_EQ(HomePaged.homePage, kHomePage);
+  EXPECT_EQ(TableValue(HomePaged.Msi(), "Property", "ARPURLINFOABOUT", "Value"), kHomePage);
+  const std::string program = Slurp(HomePaged.Scr());
+  EXPECT_NE(program.find(std::string(kHomePage) + '\0'), std::string::npos);
+  ASSERT_NE(Unsigned.homePage, kHomePage);
+  EXPECT_EQ(program.find(Unsigned.homePage), std::string::npos) << "it holds the default " << Unsigned.homePage;
+  // The archive's README.txt names it, and with it the program is built again, byte for byte.
+  const std::string readme = Slurp(HomePaged.dir + "/archive/README.txt");
+  EXPECT_NE(readme.find("with the home page " + std::string(kHomePage) + ",\r\n"), std::string::npos) << readme;
+  e2e::CommandResult again = e2e::Run({Later.root + "/tools/reproduce", "-B", Dir() + "/reproduce", HomePaged.Scr(),
+                                       std::string("-DDORMALUX_HOME_PAGE=") + kHomePage},
+                                      300000);
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("the same program, byte for byte"), std::string::npos) << again.out;
+
+  // Wine opens web addresses with winebrowser, which runs the first of these programs it finds.
+  const std::string log = Dir() + "/browser.log", browser = Dir() + "/browser.sh";
+  Spill(browser, "#!/bin/sh\necho \"$@\" >> '" + log + "'\n");
+  fs::permissions(browser, fs::perms::owner_all, fs::perm_options::add);
+  fs::remove(log);
+  e2e::CommandResult reg =
+      e2e::Run({"wine", "reg", "add", "HKCU\\Software\\Wine\\WineBrowser", "/v", "Browsers", "/d", browser, "/f"});
+  ASSERT_EQ(reg.status, 0) << reg.out << reg.err;
+  e2e::Background box = e2e::Start({"/c"}, {{"DORMALUX_SCR", e2e::WindowsPath(HomePaged.Scr())}});
+  e2e::WindowInfo w = e2e::FindWindow("#32770", "Tessarine");
+  ASSERT_TRUE(w.found) << "no about box: " << box.Out();
+  // On the logo, near the top of the box's face.
+  ASSERT_TRUE(e2e::MoveTo((w.left + w.right) / 2, w.bottom - w.clientHeight + 60));
+  ASSERT_TRUE(e2e::Click(1));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return Slurp(log) == std::string(kHomePage) + "\n"; }, 15000))
+      << "the browser was given: " << Slurp(log);
+  EXPECT_TRUE(e2e::InputUntilEnded(box, [] { return e2e::Key("Escape"); }));
+  box.Wait(10000);
+  EXPECT_EQ(box.ExitCode(), std::optional<uint32_t>(1)) << box.Out();
 }
 
 }  // namespace
