@@ -26,27 +26,32 @@ struct Placement {
   std::vector<std::string> args;  // probe.exe's, with "W" for the saver window's handle
 };
 
-// SWP_NOSIZE 0x1, SWP_NOMOVE 0x2, SWP_NOZORDER 0x4, SWP_NOACTIVATE 0x10, SWP_HIDEWINDOW 0x80,
-// SWP_NOSENDCHANGING 0x400.
 const Placement kPlacements[] = {
-    {"ShowHide", {"show", "W", "0"}},
-    {"ShowMinimized", {"show", "W", "2"}},
-    {"ShowMaximized", {"show", "W", "3"}},
-    {"ShowMinimize", {"show", "W", "6"}},
-    {"ShowMinNoActive", {"show", "W", "7"}},
-    {"ShowForceMinimize", {"show", "W", "11"}},
-    {"AsyncMinimize", {"show", "async", "W", "6"}},
-    {"AsyncHide", {"show", "async", "W", "0"}},
-    {"PosOffTheScreen", {"setpos", "W", "0", "5000", "5000", "0", "0", "0x15"}},
-    {"PosOnePixel", {"setpos", "W", "0", "0", "0", "1", "1", "0x16"}},
-    {"PosBottom", {"setpos", "W", "bottom", "0", "0", "0", "0", "0x13"}},
-    {"PosNotTopmost", {"setpos", "W", "notopmost", "0", "0", "0", "0", "0x13"}},
-    {"PosHide", {"setpos", "W", "0", "0", "0", "0", "0", "0x97"}},
-    {"PosMovedWithoutAsking", {"setpos", "W", "0", "300", "300", "10", "10", "0x414"}},
-    {"PosHiddenWithoutAsking", {"setpos", "W", "0", "0", "0", "0", "0", "0x497"}},
+    {"ShowHide", {"show", "W", "SW_HIDE"}},
+    {"ShowMinimized", {"show", "W", "SW_SHOWMINIMIZED"}},
+    {"ShowMaximized", {"show", "W", "SW_SHOWMAXIMIZED"}},
+    {"ShowMinimize", {"show", "W", "SW_MINIMIZE"}},
+    {"ShowMinNoActive", {"show", "W", "SW_SHOWMINNOACTIVE"}},
+    {"ShowForceMinimize", {"show", "W", "SW_FORCEMINIMIZE"}},
+    {"AsyncMinimize", {"show", "async", "W", "SW_MINIMIZE"}},
+    {"AsyncHide", {"show", "async", "W", "SW_HIDE"}},
+    {"PosOffTheScreen",
+     {"setpos", "W", "0", "5000", "5000", "0", "0", "SWP_NOSIZE|SWP_NOZORDER|SWP_NOACTIVATE"}},
+    {"PosOnePixel", {"setpos", "W", "0", "0", "0", "1", "1", "SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE"}},
+    {"PosBottom", {"setpos", "W", "bottom", "0", "0", "0", "0", "SWP_NOSIZE|SWP_NOMOVE|SWP_NOACTIVATE"}},
+    {"PosNotTopmost",
+     {"setpos", "W", "notopmost", "0", "0", "0", "0", "SWP_NOSIZE|SWP_NOMOVE|SWP_NOACTIVATE"}},
+    {"PosHide",
+     {"setpos", "W", "0", "0", "0", "0", "0", "SWP_NOSIZE|SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE|SWP_HIDEWINDOW"}},
+    {"PosMovedWithoutAsking",
+     {"setpos", "W", "0", "300", "300", "10", "10", "SWP_NOZORDER|SWP_NOACTIVATE|SWP_NOSENDCHANGING"}},
+    {"PosHiddenWithoutAsking",
+     {"setpos", "W", "0", "0", "0", "0", "0",
+      "SWP_NOSIZE|SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE|SWP_HIDEWINDOW|SWP_NOSENDCHANGING"}},
     {"Move", {"move", "W", "100", "100", "50", "50"}},
-    {"StyleNotVisible", {"setlong", "W", "style", "0x86000000"}},
-    {"StyleMinimized", {"setlong", "W", "style", "0xB6000000"}},
+    {"StyleNotVisible", {"setlong", "W", "style", "WS_POPUP|WS_CLIPSIBLINGS|WS_CLIPCHILDREN"}},
+    {"StyleMinimized",
+     {"setlong", "W", "style", "WS_POPUP|WS_VISIBLE|WS_MINIMIZE|WS_CLIPSIBLINGS|WS_CLIPCHILDREN"}},
     {"ExStyleNotTopmost", {"setlong", "W", "exstyle", "0"}},
     {"CloseWindow", {"closewindow", "W"}},
 };
@@ -54,19 +59,6 @@ const Placement kPlacements[] = {
 void PrintTo(const Placement& placement, std::ostream* os) { *os << placement.name; }
 
 class ForeignPlacement : public e2e::BothFamilies<Placement> {};
-
-// Pixels that are neither black nor part of the count line nor inside the password dialog.
-int Uncovered(const e2e::Image& shot, const e2e::WindowInfo& dialog) {
-  const e2e::TextBitmap& line = e2e::CountdownLines()[120];
-  int count = 0;
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
-      bool inLine = x < line.width && y < line.height;
-      bool inDialog = dialog.found && x >= dialog.left && x < dialog.right && y >= dialog.top && y < dialog.bottom;
-      if (!inLine && !inDialog && !shot.Black(x, y)) ++count;
-    }
-  return count;
-}
 
 TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
   const Placement& placement = TestCase();
@@ -104,7 +96,7 @@ TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
   e2e::WindowInfo dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, win9x_ ? 500 : 0);
   e2e::Image shot = e2e::Screenshot("covered");
   ASSERT_GT(shot.width, 0) << "screenshot failed";
-  EXPECT_EQ(Uncovered(shot, dialog), 0) << "points not covered by the saver: " << shot.path;
+  EXPECT_EQ(e2e::Uncovered(shot, dialog), 0) << "points not covered by the saver: " << shot.path;
 
   if (win9x_) {
     ASSERT_TRUE(e2e::Click(1));
