@@ -21,9 +21,12 @@ int RunChangePassword(const char* text);
 int RunSaverWindow(HWND parent);
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Where the full-screen window belongs, and how it stays there whatever another program asks.
-// kPlacementRequest is the window's private request to put itself back there; WM_APP itself is
-// its password request (kPasswordRequest).
+// The full-screen window as it is made, and as it stays whatever another program does to it:
+// the virtual screen, shown and drawing, these styles exactly, no region, no parent or owner,
+// topmost and first. kPlacementRequest is the window's private request to put itself back;
+// WM_APP itself is its password request (kPasswordRequest).
+const LONG kFullScreenStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+const LONG kFullScreenExStyle = WS_EX_TOPMOST;
 const UINT kPlacementRequest = WM_APP + 1;
 RECT FullScreenRect();
 bool IsPlacementGuarded();  // full screen, and neither placing itself nor ending
@@ -31,6 +34,9 @@ void PlaceFullScreen(HWND window);
 bool IsPlacedFullScreen(HWND window);
 void KeepPlacement(WINDOWPOS* pos);
 void KeepStyle(WPARAM which, STYLESTRUCT* style);
+// The one entry from the window procedure for the messages through which the full-screen window
+// can change, and for its tick's check. True when the message is answered here, with 0.
+bool KeepFullScreen(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The rules that end the saver: where the saver procedure sends what it does not handle.
 LRESULT SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -17,6 +17,9 @@ bool IsPress(UINT message) {
   return false;
 }
 
+// How soon after a display change the system's own move of the cursor comes.
+static const DWORD kSystemMoveMs = 1000;
+
 static void PostClose(HWND window) {
   PostMessageA(window, WM_CLOSE, 0, 0);
 }
@@ -32,12 +35,14 @@ static void ApplyMovementRule(HWND window) {
   // Should the position be unreadable, measure no movement rather than an undefined one.
   POINT now = SaverState.lastCursor;
   GetCursorPos(&now);
-  // After a display change the system may move the cursor onto a monitor that is still there,
-  // and the movement that it reports is its own.
+  // Right after a display change the system may move the cursor onto a monitor that is still
+  // there, and the movement that it reports is its own; a later one is the user's again.
   if (SaverState.isDisplayChanged) {
+    if (GetTickCount() - SaverState.displayChangeTick < kSystemMoveMs) {
+      SaverState.lastCursor = now;
+      return;
+    }
     SaverState.isDisplayChanged = FALSE;
-    SaverState.lastCursor = now;
-    return;
   }
   UINT d = Distance(SaverState.lastCursor.x, now.x) + Distance(SaverState.lastCursor.y, now.y);
   if (d > SaverState.mouseThreshold) {
@@ -85,6 +90,9 @@ LRESULT SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         GetCursorPos(&SaverState.lastCursor);
         return 0;
       }
+      // Granted: the default handling hides the window before it destroys it, and the guard that
+      // keeps the window on the screen must let that hide through.
+      SaverState.isEnding = TRUE;
     } else if (message == kPasswordRequest) {
       if (SaverState.isWin9x) return SaverState.verifyPassword ? SaverState.verifyPassword(window) : 1;
     } else if (!SaverState.isVerifying) {
@@ -92,8 +100,6 @@ LRESULT SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       if (ApplyInputRules(window, message, wParam, &result)) return result;
     }
   }
-  // The default handling of a close destroys the window, and hides it first.
-  if (message == WM_CLOSE) SaverState.isEnding = TRUE;
   if (SaverState.autoplayMessage && message == SaverState.autoplayMessage) {
     // Cancel the inserted medium's autoplay exactly when a password guards the screen.
     PostClose(window);

@@ -28,7 +28,10 @@ struct SaverStateRecord {
   AssociateContextFn associateContext = nullptr;
   HIMC savedInputContext = nullptr;
   POINT lastCursor = {0, 0};         // reference point of the mouse drift rule
-  BOOL isDisplayChanged = FALSE;     // the next cursor position becomes the reference point
+  RECT screen = {0, 0, 0, 0};        // the virtual screen that the full-screen window covers
+  HRGN regionProbe = nullptr;        // receives a window region, should another program set one
+  BOOL isDisplayChanged = FALSE;     // cursor positions soon after it become the reference point
+  DWORD displayChangeTick = 0;       // when the display last changed
   UINT mouseThreshold = 4;           // largest drift, in pixels, that does not end the saver
   DWORD lastVerifyTick = kNoVerifyTick;  // when the last verification ended
 };

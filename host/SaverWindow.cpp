@@ -35,8 +35,8 @@ int RunSaverWindow(HWND parent) {
     SaverState.isPreview = 1;
   } else {
     area = FullScreenRect();
-    exStyle = WS_EX_TOPMOST;
-    style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    exStyle = kFullScreenExStyle;
+    style = kFullScreenStyle;
     title = kSaverTitle;
     HWND running = FindWindowA(kSaverClass, kSaverTitle);
     if (running && IsWindow(running)) {
@@ -95,16 +95,6 @@ static bool HasHost(HWND preview) {
   return IsWindow(parent) && parent != GetDesktopWindow();
 }
 
-// The monitors changed: the window takes the new virtual screen, and the whole of it is drawn
-// again, the line at the primary monitor's corner. The cursor may now have other coordinates, and
-// the system may yet move it off a monitor that went: neither is a movement of the user's.
-static void FollowDisplay(HWND window) {
-  PlaceFullScreen(window);
-  InvalidateRect(window, nullptr, TRUE);
-  GetCursorPos(&SaverState.lastCursor);
-  SaverState.isDisplayChanged = TRUE;
-}
-
 static bool IsPlacementCommand(WPARAM command) {
   return command == SC_MINIMIZE || command == SC_MAXIMIZE || command == SC_MOVE || command == SC_SIZE;
 }
@@ -114,10 +104,16 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CREATE:
       DetachInputContext(window);
       GetCursorPos(&SaverState.lastCursor);
-      if (!SaverState.isPreview) SetCursor(nullptr);
+      if (!SaverState.isPreview) {
+        SetCursor(nullptr);
+        GetWindowRect(window, &SaverState.screen);
+        SaverState.regionProbe = CreateRectRgn(0, 0, 0, 0);
+      }
       break;
     case WM_DESTROY:
       RestoreInputContext(window);
+      DeleteObject(SaverState.regionProbe);
+      SaverState.regionProbe = nullptr;
       // The loop must end whatever the saver procedure does; its own quit message, which
       // follows, then finds the loop already over.
       PostQuit();
@@ -158,23 +154,14 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       if (IsPlacementCommand(wParam & 0xFFF0)) return 0;
       break;
     case WM_DISPLAYCHANGE:
-      if (!SaverState.isPreview) FollowDisplay(window);
-      break;
     case WM_WINDOWPOSCHANGING:
-      if (IsPlacementGuarded()) KeepPlacement(reinterpret_cast<WINDOWPOS*>(lParam));
-      break;
     case WM_WINDOWPOSCHANGED:
-      // What the correction above cannot refuse (a minimize, a move without WM_WINDOWPOSCHANGING)
-      // is put back as soon as the loop runs again, outside the system's own handling of it.
-      if (IsPlacementGuarded() && !IsPlacedFullScreen(window))
-        PostMessageA(window, kPlacementRequest, 0, 0);
-      break;
     case WM_STYLECHANGING:
-      if (IsPlacementGuarded()) KeepStyle(wParam, reinterpret_cast<STYLESTRUCT*>(lParam));
-      break;
+    case WM_ENABLE:
+    case WM_SETREDRAW:
     case kPlacementRequest:
-      if (IsPlacementGuarded()) PlaceFullScreen(window);
-      return 0;
+      if (KeepFullScreen(window, message, wParam, lParam)) return 0;
+      break;
     case WM_TIMER:
       if (SaverState.isClosing) return 0;
       // A host that has gone may leave its preview behind, parentless: it ends with the host.
@@ -183,6 +170,7 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         PostQuit();
         return 0;
       }
+      KeepFullScreen(window, message, wParam, lParam);
       // The saver runs while the machine is idle: whatever else is waiting to run goes first.
       Sleep(0);
       break;

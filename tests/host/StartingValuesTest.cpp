@@ -12,7 +12,7 @@ const SaverStateRecord loadedSaverState = SaverState;
 const CountdownStateRecord loadedCountdownState = CountdownState;
 
 // A field added to a record gets its starting value checked here too.
-static_assert(sizeof(SaverStateRecord) == 80, "check the new field's starting value below");
+static_assert(sizeof(SaverStateRecord) == 104, "check the new field's starting value below");
 static_assert(sizeof(CountdownStateRecord) == 16, "check the new field's starting value below");
 
 TEST(StartingValues, SaverStateAsLoaded) {
@@ -34,7 +34,13 @@ TEST(StartingValues, SaverStateAsLoaded) {
   EXPECT_EQ(s.savedInputContext, nullptr);
   EXPECT_EQ(s.lastCursor.x, 0);
   EXPECT_EQ(s.lastCursor.y, 0);
+  EXPECT_EQ(s.screen.left, 0);
+  EXPECT_EQ(s.screen.top, 0);
+  EXPECT_EQ(s.screen.right, 0);
+  EXPECT_EQ(s.screen.bottom, 0);
+  EXPECT_EQ(s.regionProbe, nullptr);
   EXPECT_EQ(s.isDisplayChanged, 0);
+  EXPECT_EQ(s.displayChangeTick, 0u);
   EXPECT_EQ(s.mouseThreshold, 4u);
   EXPECT_EQ(s.lastVerifyTick, 0xFFFFFFFFu);
 }
