@@ -108,6 +108,13 @@ TEST(DisplayChange, TheSaverTakesTheNewVirtualScreenAndRunsOn) {
     }
   EXPECT_EQ(uncovered, 0) << "points of the virtual screen that are not black: " << shot.path;
 
+  // The saver's own placement at the change leaves its guard on: another program's push is put
+  // back to the new screen.
+  ASSERT_EQ(e2e::Probe({"setpos", std::to_string(window.hwnd), "0", "0", "0", "1", "1",
+                        "SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE"}).status, 0);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return Covers(e2e::DescribeWindow(window.hwnd), virtualScreen); }, 3000, 200))
+      << "a push after the change was not put back";
+
   // The person's first move, seconds after the change, is measured as any other: 50 px end the
   // saver. Xvfb tells Wine only of a pointer over one of its windows, which a change may have left
   // beside every monitor: the move then takes it onto the primary monitor, as the hand would.

@@ -79,6 +79,10 @@ TEST(Win9xDialogMonitor, TheDialogIsOnAMonitorAfterItsMonitorWent) {
   }, 5000, 200)) << "the dialog stands at " << Where(dialog) << ", on no monitor";
   e2e::Screenshot("after");
 
+  // Xvfb gives a key to the window under the pointer, which the change left beside every monitor:
+  // the hand takes it to the dialog first. Windows puts the new primary's corner at (0, 0).
+  ASSERT_TRUE(e2e::MoveTo(after[0].left + (dialog.left + dialog.right) / 2,
+                          after[0].top + (dialog.top + dialog.bottom) / 2));
   ASSERT_TRUE(e2e::Key("Return"));
   EXPECT_TRUE(saver.Wait(10000)) << "the granted password did not end the saver";
   EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
