@@ -35,7 +35,8 @@
 //   probe scrollbar HWND BAR     ShowScrollBar (SB_HORZ, SB_VERT, SB_BOTH)
 //   probe layered HWND ALPHA [KEY]
 //                                WS_EX_LAYERED and WS_EX_TRANSPARENT added, then
-//                                SetLayeredWindowAttributes with that alpha (and colour key)
+//                                SetLayeredWindowAttributes with that alpha (and colour key);
+//                                prints "attributes 1" when that was taken, else 0
 //   probe setparent HWND PARENT|message
 //                                SetParent, to a window or to HWND_MESSAGE
 //   probe enable HWND 0|1        EnableWindow
@@ -322,7 +323,9 @@ int Layered(HWND window, BYTE alpha, const char* key) {
                  GetWindowLongA(window, GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_TRANSPARENT);
   DWORD flags = LWA_ALPHA | (key ? LWA_COLORKEY : 0);
   COLORREF colour = key ? static_cast<COLORREF>(Number(key)) : 0;
-  return SetLayeredWindowAttributes(window, colour, alpha, flags) ? 0 : 1;
+  // Refused where the window has kept its extended style: what the call was meant to do.
+  printf("attributes %d\n", SetLayeredWindowAttributes(window, colour, alpha, flags) ? 1 : 0);
+  return 0;
 }
 
 int Render(int count, char** texts) {
