@@ -24,6 +24,7 @@ const uint32_t kFullScreenStyle = 0x96000000;  // as the saver makes its window
 struct Placement {
   const char* name;
   std::vector<std::string> args;  // probe.exe's, with "W" for the saver window's handle
+  int pushes = 1;                 // made again once the saver has put the last one back
 };
 
 const Placement kPlacements[] = {
@@ -48,6 +49,9 @@ const Placement kPlacements[] = {
     {"PosHiddenWithoutAsking",
      {"setpos", "W", "0", "0", "0", "0", "0",
       "SWP_NOSIZE|SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE|SWP_HIDEWINDOW|SWP_NOSENDCHANGING"}},
+    {"PosShorterWithoutAsking",
+     {"setpos", "W", "0", "0", "0", "1024", "700", "SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE|SWP_NOSENDCHANGING"}},
+    {"PosOnePixelTwice", {"setpos", "W", "0", "0", "0", "1", "1", "SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE"}, 2},
     {"Move", {"move", "W", "100", "100", "50", "50"}},
     {"StyleNotVisible", {"setlong", "W", "style", "WS_POPUP|WS_CLIPSIBLINGS|WS_CLIPCHILDREN"}},
     {"StyleMinimized",
@@ -75,24 +79,28 @@ TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
   std::vector<std::string> args = placement.args;
   for (std::string& arg : args)
     if (arg == "W") arg = std::to_string(window.hwnd);
-  ASSERT_EQ(e2e::Probe(args).status, 0) << "the call failed";
-  // A tick is taken only when no posted message waits: once the count has gone down, what the
-  // call set off has been handled, the saver's put-back among it.
-  std::optional<int> placed = e2e::ReadCount(e2e::Screenshot("placed"));
-  bool counted = e2e::WaitUntil(
-      [&] {
-        std::optional<int> now = e2e::ReadCount(e2e::Screenshot("handled"));
-        return (placed && now && *now < *placed) || !saver.Running();
-      },
-      10000, 200);
-  if (!win9x_ && !saver.Running()) {
-    // The call took the activation away, and the saver ended by its rule for that.
-    EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
-    return;
+  for (int push = 1; push <= placement.pushes; ++push) {
+    ASSERT_EQ(e2e::Probe(args).status, 0) << "the call failed";
+    // A tick is taken only when no posted message waits: once the count has gone down, what the
+    // call set off has been handled, the saver's put-back among it. The first count is the one
+    // that shows first: right after a hide, none may show yet.
+    std::optional<int> placed;
+    bool counted = e2e::WaitUntil(
+        [&] {
+          std::optional<int> now = e2e::ReadCount(e2e::Screenshot("handled"));
+          if (!placed) placed = now;
+          return (placed && now && *now < *placed) || !saver.Running();
+        },
+        10000, 200);
+    if (!win9x_ && !saver.Running()) {
+      // The call took the activation away, and the saver ended by its rule for that.
+      EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
+      return;
+    }
+    ASSERT_TRUE(counted && placed) << "the count stopped or left the screen after push " << push;
+    ASSERT_TRUE(saver.Running());
+    e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
   }
-  ASSERT_TRUE(counted && placed) << "the count stopped or left the screen";
-  ASSERT_TRUE(saver.Running());
-  e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
   e2e::WindowInfo dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, win9x_ ? 500 : 0);
   e2e::Image shot = e2e::Screenshot("covered");
   ASSERT_GT(shot.width, 0) << "screenshot failed";
