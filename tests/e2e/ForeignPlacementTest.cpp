@@ -51,7 +51,9 @@ const Placement kPlacements[] = {
       "SWP_NOSIZE|SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE|SWP_HIDEWINDOW|SWP_NOSENDCHANGING"}},
     {"PosShorterWithoutAsking",
      {"setpos", "W", "0", "0", "0", "1024", "700", "SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE|SWP_NOSENDCHANGING"}},
-    {"PosOnePixelTwice", {"setpos", "W", "0", "0", "0", "1", "1", "SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE"}, 2},
+    // Put back rather than corrected, twice: the put-back must leave the guard on for the next.
+    {"PosMovedWithoutAskingTwice",
+     {"setpos", "W", "0", "300", "300", "10", "10", "SWP_NOZORDER|SWP_NOACTIVATE|SWP_NOSENDCHANGING"}, 2},
     {"Move", {"move", "W", "100", "100", "50", "50"}},
     {"StyleNotVisible", {"setlong", "W", "style", "WS_POPUP|WS_CLIPSIBLINGS|WS_CLIPCHILDREN"}},
     {"StyleMinimized",
