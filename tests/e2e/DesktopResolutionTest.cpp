@@ -1,11 +1,14 @@
 // The screen's resolution changes while the full-screen saver runs, in Wine's virtual desktop,
 // whose size a program may change: from 800 x 600 to 1024 x 768, the size of the X screen. The
 // desktop is green, so that a strip that the saver leaves uncovered shows. Afterwards the window
-// is the new screen, every pixel but the count's is black, and the saver still runs.
+// is the new screen, every pixel but the count's is black, and the saver still runs, until a move
+// of 50 px seconds later ends it with 0.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Harness.h"
@@ -34,6 +37,7 @@ TEST(DesktopResolution, TheSaverTakesTheNewSizeAndRunsOn) {
 
   e2e::CommandResult change = e2e::Probe({"display", "1024", "768"});
   ASSERT_EQ(change.status, 0) << "the resolution change was refused: " << change.out;
+  const auto changed = std::chrono::steady_clock::now();
 
   EXPECT_TRUE(e2e::WaitUntil(
       [&] {
@@ -56,6 +60,10 @@ TEST(DesktopResolution, TheSaverTakesTheNewSizeAndRunsOn) {
   EXPECT_EQ(e2e::NonBlackOutside(shot, 0, 0, line.width, line.height), 0)
       << "pixels outside the line that are not black: " << shot.path;
 
+  // The person's first move, seconds after the change, is measured as any other.
+  std::this_thread::sleep_until(changed + std::chrono::seconds(3));
+  ASSERT_TRUE(e2e::MoveBy(50, 0));
+  EXPECT_TRUE(saver.Wait(5000)) << "a move of 50 px, 3 s after the change, did not end the saver";
   ASSERT_TRUE(e2e::InputUntilEnded(saver, [] { return e2e::Key("space"); }));
   EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
 }

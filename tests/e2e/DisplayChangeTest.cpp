@@ -5,13 +5,16 @@
 // which makes Wine take the new layout and send WM_DISPLAYCHANGE to every window. Afterwards the
 // window is the new virtual screen, the count is at the new primary monitor's corner, every other
 // point of the virtual screen is black (the root is white, so an uncovered one shows), and the
-// saver still runs, also when the system moved the cursor off a monitor that went.
+// saver still runs, also when the system moved the cursor off a monitor that went; a move of the
+// person's, seconds later, ends it with 0.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness/CountdownOnScreen.h"
@@ -71,6 +74,7 @@ TEST(DisplayChange, TheSaverTakesTheNewVirtualScreenAndRunsOn) {
 
   e2e::CommandResult change = e2e::Probe({"display"}, 60000, {{"WINENV_MONITORS", afterText}});
   ASSERT_EQ(change.status, 0) << "the display change was refused: " << change.out;
+  const auto changed = std::chrono::steady_clock::now();
 
   const Rect virtualScreen = VirtualScreen(after);
   EXPECT_TRUE(e2e::WaitUntil([&] { return Covers(e2e::DescribeWindow(window.hwnd), virtualScreen); }, 10000, 200))
@@ -104,10 +108,23 @@ TEST(DisplayChange, TheSaverTakesTheNewVirtualScreenAndRunsOn) {
     }
   EXPECT_EQ(uncovered, 0) << "points of the virtual screen that are not black: " << shot.path;
 
-  // Xvfb sends a key to the window under the pointer, which a change may have left beside every
-  // monitor: the pointer goes onto the primary monitor first, as the user's hand would take it.
-  ASSERT_TRUE(e2e::InputUntilEnded(
-      saver, [&] { return e2e::MoveTo(primary.left + 200, primary.top + 200) && e2e::Key("space"); }));
+  // The saver's own placement at the change leaves its guard on: another program's push is put
+  // back to the new screen.
+  ASSERT_EQ(e2e::Probe({"setpos", std::to_string(window.hwnd), "0", "0", "0", "1", "1",
+                        "SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE"}).status, 0);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return Covers(e2e::DescribeWindow(window.hwnd), virtualScreen); }, 3000, 200))
+      << "a push after the change was not put back";
+
+  // The person's first move, seconds after the change, is measured as any other: 50 px end the
+  // saver. Xvfb tells Wine only of a pointer over one of its windows, which a change may have left
+  // beside every monitor: the move then takes it onto the primary monitor, as the hand would.
+  std::this_thread::sleep_until(changed + std::chrono::seconds(3));
+  bool onMonitor = false;
+  for (const Rect& m : after)
+    onMonitor = onMonitor || (cursorX >= m.left && cursorX < m.right && cursorY >= m.top && cursorY < m.bottom);
+  ASSERT_TRUE(onMonitor ? e2e::MoveBy(50, 0) : e2e::MoveTo(primary.left + 50, primary.top + 200));
+  EXPECT_TRUE(saver.Wait(5000)) << "the person's first move, 3 s after the change, did not end the saver";
+  ASSERT_TRUE(e2e::InputUntilEnded(saver, [&] { return e2e::Key("space"); }));
   EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
 }
 

@@ -24,29 +24,40 @@ const uint32_t kFullScreenStyle = 0x96000000;  // as the saver makes its window
 struct Placement {
   const char* name;
   std::vector<std::string> args;  // probe.exe's, with "W" for the saver window's handle
+  int pushes = 1;                 // made again once the saver has put the last one back
 };
 
-// SWP_NOSIZE 0x1, SWP_NOMOVE 0x2, SWP_NOZORDER 0x4, SWP_NOACTIVATE 0x10, SWP_HIDEWINDOW 0x80,
-// SWP_NOSENDCHANGING 0x400.
 const Placement kPlacements[] = {
-    {"ShowHide", {"show", "W", "0"}},
-    {"ShowMinimized", {"show", "W", "2"}},
-    {"ShowMaximized", {"show", "W", "3"}},
-    {"ShowMinimize", {"show", "W", "6"}},
-    {"ShowMinNoActive", {"show", "W", "7"}},
-    {"ShowForceMinimize", {"show", "W", "11"}},
-    {"AsyncMinimize", {"show", "async", "W", "6"}},
-    {"AsyncHide", {"show", "async", "W", "0"}},
-    {"PosOffTheScreen", {"setpos", "W", "0", "5000", "5000", "0", "0", "0x15"}},
-    {"PosOnePixel", {"setpos", "W", "0", "0", "0", "1", "1", "0x16"}},
-    {"PosBottom", {"setpos", "W", "bottom", "0", "0", "0", "0", "0x13"}},
-    {"PosNotTopmost", {"setpos", "W", "notopmost", "0", "0", "0", "0", "0x13"}},
-    {"PosHide", {"setpos", "W", "0", "0", "0", "0", "0", "0x97"}},
-    {"PosMovedWithoutAsking", {"setpos", "W", "0", "300", "300", "10", "10", "0x414"}},
-    {"PosHiddenWithoutAsking", {"setpos", "W", "0", "0", "0", "0", "0", "0x497"}},
+    {"ShowHide", {"show", "W", "SW_HIDE"}},
+    {"ShowMinimized", {"show", "W", "SW_SHOWMINIMIZED"}},
+    {"ShowMaximized", {"show", "W", "SW_SHOWMAXIMIZED"}},
+    {"ShowMinimize", {"show", "W", "SW_MINIMIZE"}},
+    {"ShowMinNoActive", {"show", "W", "SW_SHOWMINNOACTIVE"}},
+    {"ShowForceMinimize", {"show", "W", "SW_FORCEMINIMIZE"}},
+    {"AsyncMinimize", {"show", "async", "W", "SW_MINIMIZE"}},
+    {"AsyncHide", {"show", "async", "W", "SW_HIDE"}},
+    {"PosOffTheScreen",
+     {"setpos", "W", "0", "5000", "5000", "0", "0", "SWP_NOSIZE|SWP_NOZORDER|SWP_NOACTIVATE"}},
+    {"PosOnePixel", {"setpos", "W", "0", "0", "0", "1", "1", "SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE"}},
+    {"PosBottom", {"setpos", "W", "bottom", "0", "0", "0", "0", "SWP_NOSIZE|SWP_NOMOVE|SWP_NOACTIVATE"}},
+    {"PosNotTopmost",
+     {"setpos", "W", "notopmost", "0", "0", "0", "0", "SWP_NOSIZE|SWP_NOMOVE|SWP_NOACTIVATE"}},
+    {"PosHide",
+     {"setpos", "W", "0", "0", "0", "0", "0", "SWP_NOSIZE|SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE|SWP_HIDEWINDOW"}},
+    {"PosMovedWithoutAsking",
+     {"setpos", "W", "0", "300", "300", "10", "10", "SWP_NOZORDER|SWP_NOACTIVATE|SWP_NOSENDCHANGING"}},
+    {"PosHiddenWithoutAsking",
+     {"setpos", "W", "0", "0", "0", "0", "0",
+      "SWP_NOSIZE|SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE|SWP_HIDEWINDOW|SWP_NOSENDCHANGING"}},
+    {"PosShorterWithoutAsking",
+     {"setpos", "W", "0", "0", "0", "1024", "700", "SWP_NOMOVE|SWP_NOZORDER|SWP_NOACTIVATE|SWP_NOSENDCHANGING"}},
+    // Put back rather than corrected, twice: the put-back must leave the guard on for the next.
+    {"PosMovedWithoutAskingTwice",
+     {"setpos", "W", "0", "300", "300", "10", "10", "SWP_NOZORDER|SWP_NOACTIVATE|SWP_NOSENDCHANGING"}, 2},
     {"Move", {"move", "W", "100", "100", "50", "50"}},
-    {"StyleNotVisible", {"setlong", "W", "style", "0x86000000"}},
-    {"StyleMinimized", {"setlong", "W", "style", "0xB6000000"}},
+    {"StyleNotVisible", {"setlong", "W", "style", "WS_POPUP|WS_CLIPSIBLINGS|WS_CLIPCHILDREN"}},
+    {"StyleMinimized",
+     {"setlong", "W", "style", "WS_POPUP|WS_VISIBLE|WS_MINIMIZE|WS_CLIPSIBLINGS|WS_CLIPCHILDREN"}},
     {"ExStyleNotTopmost", {"setlong", "W", "exstyle", "0"}},
     {"CloseWindow", {"closewindow", "W"}},
 };
@@ -54,19 +65,6 @@ const Placement kPlacements[] = {
 void PrintTo(const Placement& placement, std::ostream* os) { *os << placement.name; }
 
 class ForeignPlacement : public e2e::BothFamilies<Placement> {};
-
-// Pixels that are neither black nor part of the count line nor inside the password dialog.
-int Uncovered(const e2e::Image& shot, const e2e::WindowInfo& dialog) {
-  const e2e::TextBitmap& line = e2e::CountdownLines()[120];
-  int count = 0;
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
-      bool inLine = x < line.width && y < line.height;
-      bool inDialog = dialog.found && x >= dialog.left && x < dialog.right && y >= dialog.top && y < dialog.bottom;
-      if (!inLine && !inDialog && !shot.Black(x, y)) ++count;
-    }
-  return count;
-}
 
 TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
   const Placement& placement = TestCase();
@@ -83,28 +81,32 @@ TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
   std::vector<std::string> args = placement.args;
   for (std::string& arg : args)
     if (arg == "W") arg = std::to_string(window.hwnd);
-  ASSERT_EQ(e2e::Probe(args).status, 0) << "the call failed";
-  // A tick is taken only when no posted message waits: once the count has gone down, what the
-  // call set off has been handled, the saver's put-back among it.
-  std::optional<int> placed = e2e::ReadCount(e2e::Screenshot("placed"));
-  bool counted = e2e::WaitUntil(
-      [&] {
-        std::optional<int> now = e2e::ReadCount(e2e::Screenshot("handled"));
-        return (placed && now && *now < *placed) || !saver.Running();
-      },
-      10000, 200);
-  if (!win9x_ && !saver.Running()) {
-    // The call took the activation away, and the saver ended by its rule for that.
-    EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
-    return;
+  for (int push = 1; push <= placement.pushes; ++push) {
+    ASSERT_EQ(e2e::Probe(args).status, 0) << "the call failed";
+    // A tick is taken only when no posted message waits: once the count has gone down, what the
+    // call set off has been handled, the saver's put-back among it. The first count is the one
+    // that shows first: right after a hide, none may show yet.
+    std::optional<int> placed;
+    bool counted = e2e::WaitUntil(
+        [&] {
+          std::optional<int> now = e2e::ReadCount(e2e::Screenshot("handled"));
+          if (!placed) placed = now;
+          return (placed && now && *now < *placed) || !saver.Running();
+        },
+        10000, 200);
+    if (!win9x_ && !saver.Running()) {
+      // The call took the activation away, and the saver ended by its rule for that.
+      EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
+      return;
+    }
+    ASSERT_TRUE(counted && placed) << "the count stopped or left the screen after push " << push;
+    ASSERT_TRUE(saver.Running());
+    e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
   }
-  ASSERT_TRUE(counted && placed) << "the count stopped or left the screen";
-  ASSERT_TRUE(saver.Running());
-  e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
   e2e::WindowInfo dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, win9x_ ? 500 : 0);
   e2e::Image shot = e2e::Screenshot("covered");
   ASSERT_GT(shot.width, 0) << "screenshot failed";
-  EXPECT_EQ(Uncovered(shot, dialog), 0) << "points not covered by the saver: " << shot.path;
+  EXPECT_EQ(e2e::Uncovered(shot, dialog), 0) << "points not covered by the saver: " << shot.path;
 
   if (win9x_) {
     ASSERT_TRUE(e2e::Click(1));

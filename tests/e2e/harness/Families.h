@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "tests/e2e/harness/CountdownOnScreen.h"
 #include "tests/e2e/harness/Win9x.h"
 
 namespace e2e {
@@ -50,6 +51,36 @@ inline void ExpectFullScreen(const WindowInfo& window) {
   EXPECT_TRUE(window.topmost);
   EXPECT_TRUE(window.visible);
   EXPECT_EQ(window.style & (kMinimized | kMaximized), 0u) << std::hex << window.style;
+}
+
+// The saver window as it was made (MADE, seen when it came up), DIALOG the password dialog or
+// none: the whole screen, topmost, visible; its style and extended style exactly as made, but for
+// the disabling that its own dialog brings; no region, no parent, no owner; and no visible window
+// above it but that dialog.
+inline void ExpectAsMade(const WindowInfo& window, const WindowInfo& made, const WindowInfo& dialog) {
+  const uint32_t kDisabled = 0x08000000;  // WS_DISABLED
+  ExpectFullScreen(window);
+  EXPECT_EQ(window.style & ~(dialog.found ? kDisabled : 0u), made.style) << std::hex << window.style;
+  EXPECT_EQ(window.exStyle, made.exStyle) << std::hex << window.exStyle;
+  EXPECT_EQ(window.region, 0) << "a window region";
+  EXPECT_EQ(window.parent, 0u);
+  EXPECT_EQ(window.owner, 0u);
+  for (uint32_t above : window.above)
+    EXPECT_TRUE(dialog.found && above == dialog.hwnd) << "window " << above << " is above the saver";
+}
+
+// Points of the shot that are neither black nor part of the count's line at the corner nor inside
+// the password dialog (DIALOG, or none).
+inline int Uncovered(const Image& shot, const WindowInfo& dialog) {
+  const TextBitmap& line = CountdownLines()[120];
+  int count = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      bool inLine = x < line.width && y < line.height;
+      bool inDialog = dialog.found && x >= dialog.left && x < dialog.right && y >= dialog.top && y < dialog.bottom;
+      if (!inLine && !inDialog && !shot.Black(x, y)) ++count;
+    }
+  return count;
 }
 
 }  // namespace e2e

@@ -130,6 +130,8 @@ struct WindowInfo {
   bool topmost = false, visible = false, foreground = false;
   int screenWidth = 0, screenHeight = 0;
   uint32_t tick = 0;                           // Wine's GetTickCount when the window was seen
+  int region = 0;                              // GetWindowRgn's answer: 0 for no region
+  std::vector<uint32_t> above;                 // the visible windows above it, the nearest first
   std::chrono::steady_clock::time_point seen;  // the same moment on the harness's clock
 };
 // Waits up to timeoutMs for a top-level window, or a child of parent when parent is not 0.

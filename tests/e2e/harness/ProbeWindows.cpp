@@ -53,6 +53,10 @@ WindowInfo ParseWindow(const std::string& text) {
       in >> info.screenWidth >> info.screenHeight;
     else if (key == "tick")
       info.tick = number();
+    else if (key == "region")
+      in >> info.region;
+    else if (key == "above")
+      for (uint32_t hwnd; in >> hwnd;) info.above.push_back(hwnd);
   }
   info.seen = std::chrono::steady_clock::now();
   return info;

@@ -7,21 +7,39 @@
 //                                describe it; exit 1 when none appeared in time
 //   probe describe HWND          describe a window; exit 1 when it is no window
 //   probe gone HWND TIMEOUT_MS   wait until HWND is no window; exit 1 when it still is
-//   probe parent W H [foreground]
+//   probe parent W H [foreground|topmost]
 //                                make a top-level window with a client area of W x H (and bring
-//                                it to the foreground), print "hwnd N", and run until that window
-//                                is destroyed; print "key VK" for each key pressed in it and
+//                                it to the foreground, or show it once, topmost, without taking
+//                                the activation), print "hwnd N", and run until that window is
+//                                destroyed; print "key VK" for each key pressed in it and
 //                                "click MSG" for each mouse button pressed on it
 //   probe close HWND             post WM_CLOSE to HWND (a probe parent then destroys itself)
 //   probe post HWND MSG WPARAM LPARAM
+//   probe send HWND MSG WPARAM LPARAM
+//                                SendMessageA
+//   probe burst HWND MSG WPARAM LPARAM EVERY_MS FOR_MS
+//                                post that message every EVERY_MS for FOR_MS
 //   probe kill CLASS TITLE       end the process that owns that top-level window
 //   probe show HWND CMD          ShowWindow(HWND, CMD); "show async" for ShowWindowAsync
 //   probe setpos HWND AFTER X Y W H FLAGS
 //                                SetWindowPos; AFTER is a handle or top, bottom, topmost,
 //                                notopmost
 //   probe move HWND X Y W H      MoveWindow, repainted
-//   probe setlong HWND style|exstyle VALUE
-//                                SetWindowLongA with GWL_STYLE or GWL_EXSTYLE
+//   probe setlong HWND style|exstyle|owner VALUE
+//                                SetWindowLongA with GWL_STYLE, GWL_EXSTYLE or GWL_HWNDPARENT
+//   probe addstyle HWND style|exstyle BITS
+//                                SetWindowLongA with those bits added, then SetWindowPos with
+//                                SWP_FRAMECHANGED, which has the frame calculated again
+//   probe region HWND empty|strip|hole
+//                                SetWindowRgn: no point, the top 100 rows, all but the middle
+//   probe scrollbar HWND BAR     ShowScrollBar (SB_HORZ, SB_VERT, SB_BOTH)
+//   probe layered HWND ALPHA [KEY]
+//                                WS_EX_LAYERED and WS_EX_TRANSPARENT added, then
+//                                SetLayeredWindowAttributes with that alpha (and colour key);
+//                                prints "attributes 1" when that was taken, else 0
+//   probe setparent HWND PARENT|message
+//                                SetParent, to a window or to HWND_MESSAGE
+//   probe enable HWND 0|1        EnableWindow
 //   probe closewindow HWND       CloseWindow, which minimizes it
 //   probe placement HWND CMD     SetWindowPlacement with that show command, at (0, 0) to (1, 1)
 //   probe display [W H]          ChangeDisplaySettingsExA with the primary monitor's current mode,
@@ -34,10 +52,13 @@
 //
 // A description is one "key value" line per field: hwnd, class, title, pid, rect (left top
 // right bottom, screen), client (width height), style, exstyle, topmost, visible, parent (0 for
-// a top-level window), owner, foreground, screen (width height), tick (GetTickCount when seen).
-// Numbers are decimal, styles hex.
+// a top-level window), owner, foreground, screen (width height), tick (GetTickCount when seen),
+// region (GetWindowRgn's answer: 0 for none), above (the visible windows above it in the z-order,
+// the nearest first). Numbers are decimal, styles hex. A number given to a subcommand may be written
+// as the names of its bits, joined by "|": SWP_NOSIZE|SWP_NOMOVE, WS_CAPTION, WM_SETREDRAW.
 #include <windows.h>
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -48,7 +69,51 @@
 
 namespace {
 
-unsigned long Number(const char* text) { return strtoul(text, nullptr, 0); }
+struct Name {
+  const char* text;
+  unsigned long value;
+};
+#define NAMED(constant) {#constant, static_cast<unsigned long>(constant)}
+const Name kNames[] = {
+    NAMED(SWP_NOSIZE),        NAMED(SWP_NOMOVE),          NAMED(SWP_NOZORDER),
+    NAMED(SWP_NOREDRAW),      NAMED(SWP_NOACTIVATE),      NAMED(SWP_FRAMECHANGED),
+    NAMED(SWP_SHOWWINDOW),    NAMED(SWP_HIDEWINDOW),      NAMED(SWP_NOOWNERZORDER),
+    NAMED(SWP_NOSENDCHANGING),
+    NAMED(SW_HIDE),           NAMED(SW_SHOWMINIMIZED),    NAMED(SW_SHOWMAXIMIZED),
+    NAMED(SW_MINIMIZE),       NAMED(SW_SHOWMINNOACTIVE),  NAMED(SW_FORCEMINIMIZE),
+    NAMED(WS_POPUP),          NAMED(WS_VISIBLE),          NAMED(WS_MINIMIZE),
+    NAMED(WS_CLIPSIBLINGS),   NAMED(WS_CLIPCHILDREN),     NAMED(WS_CAPTION),
+    NAMED(WS_THICKFRAME),     NAMED(WS_BORDER),           NAMED(WS_HSCROLL),
+    NAMED(WS_VSCROLL),        NAMED(WS_EX_CLIENTEDGE),    NAMED(WS_EX_WINDOWEDGE),
+    NAMED(WS_EX_DLGMODALFRAME),
+    NAMED(SB_HORZ),           NAMED(SB_VERT),             NAMED(SB_BOTH),
+    NAMED(WM_SETREDRAW),      NAMED(WM_DISPLAYCHANGE),
+};
+#undef NAMED
+
+// A number, or names of bits joined by '|'. A name it does not know ends the probe with 2, so
+// that a misspelt flag is not taken for none.
+unsigned long Number(const char* text) {
+  unsigned long value = 0;
+  while (*text) {
+    size_t length = strcspn(text, "|");
+    if (isdigit(static_cast<unsigned char>(*text))) {
+      value |= strtoul(text, nullptr, 0);
+    } else {
+      const Name* found = nullptr;
+      for (const Name& name : kNames)
+        if (strlen(name.text) == length && strncmp(name.text, text, length) == 0) found = &name;
+      if (!found) {
+        printf("unknown name %.*s\n", static_cast<int>(length), text);
+        exit(2);
+      }
+      value |= found->value;
+    }
+    text += length;
+    if (*text == '|') ++text;
+  }
+  return value;
+}
 HWND Handle(const char* text) {
   return reinterpret_cast<HWND>(static_cast<UINT_PTR>(Number(text)));
 }
@@ -82,6 +147,13 @@ void Describe(HWND window) {
   printf("foreground %d\n", GetForegroundWindow() == window ? 1 : 0);
   printf("screen %d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   printf("tick %lu\n", GetTickCount());
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  printf("region %d\n", GetWindowRgn(window, region));
+  DeleteObject(region);
+  printf("above");
+  for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+    if (IsWindowVisible(above)) printf(" %lu", Value(above));
+  printf("\n");
   fflush(stdout);
 }
 
@@ -124,7 +196,9 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-int Parent(int width, int height, bool foreground) {
+enum class Showing { kPlain, kForeground, kTopmost };
+
+int Parent(int width, int height, Showing showing) {
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = ParentProc;
   windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -132,16 +206,19 @@ int Parent(int width, int height, bool foreground) {
   windowClass.lpszClassName = "DormaluxProbeParent";
   RegisterClassA(&windowClass);
   RECT rect = {0, 0, width, height};
-  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE;
+  // Shown when made, it would take the activation; the topmost one is shown once without it.
+  bool topmost = showing == Showing::kTopmost;
+  DWORD style = WS_OVERLAPPED | WS_CAPTION | (topmost ? 0 : WS_VISIBLE);
   AdjustWindowRect(&rect, style, FALSE);
-  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "Probe parent", style, 40, 40,
-                                rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+  HWND window = CreateWindowExA(topmost ? WS_EX_TOPMOST : 0, windowClass.lpszClassName, "Probe parent",
+                                style, 40, 40, rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                                nullptr, windowClass.hInstance, nullptr);
   if (!window) {
     printf("none\n");
     return 1;
   }
-  if (foreground) SetForegroundWindow(window);
+  if (showing == Showing::kForeground) SetForegroundWindow(window);
+  if (topmost) ShowWindow(window, SW_SHOWNOACTIVATE);
   printf("hwnd %lu\n", Value(window));
   fflush(stdout);
   MSG message;
@@ -161,6 +238,14 @@ int Kill(const char* className, const char* title) {
   TerminateProcess(process, 0xDEAD);
   WaitForSingleObject(process, 10000);
   CloseHandle(process);
+  return 0;
+}
+
+// GWL_ indices are negative: 0 is none.
+int LongIndex(const char* text) {
+  if (strcmp(text, "style") == 0) return GWL_STYLE;
+  if (strcmp(text, "exstyle") == 0) return GWL_EXSTYLE;
+  if (strcmp(text, "owner") == 0) return GWL_HWNDPARENT;
   return 0;
 }
 
@@ -191,6 +276,56 @@ int Display(DWORD width, DWORD height) {
   printf("result %ld\n", result);
   fflush(stdout);
   return result == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
+}
+
+int Burst(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD every, DWORD duration) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < duration) {
+    if (!PostMessageA(window, message, wParam, lParam)) return 1;
+    Sleep(every);
+  }
+  return 0;
+}
+
+int AddStyle(HWND window, int which, LONG bits) {
+  SetWindowLongA(window, which, GetWindowLongA(window, which) | bits);
+  return SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED)
+             ? 0
+             : 1;
+}
+
+int Region(HWND window, const char* shape) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  HRGN region;
+  if (strcmp(shape, "empty") == 0) {
+    region = CreateRectRgn(0, 0, 0, 0);
+  } else if (strcmp(shape, "strip") == 0) {
+    region = CreateRectRgn(0, 0, width, 100);
+  } else if (strcmp(shape, "hole") == 0) {
+    region = CreateRectRgn(0, 0, width, height);
+    HRGN hole = CreateRectRgn(width / 4, height / 4, width * 3 / 4, height * 3 / 4);
+    CombineRgn(region, region, hole, RGN_DIFF);
+    DeleteObject(hole);
+  } else {
+    return 2;
+  }
+  // The system owns the region once it is set.
+  if (SetWindowRgn(window, region, TRUE)) return 0;
+  DeleteObject(region);
+  return 1;
+}
+
+int Layered(HWND window, BYTE alpha, const char* key) {
+  SetWindowLongA(window, GWL_EXSTYLE,
+                 GetWindowLongA(window, GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  DWORD flags = LWA_ALPHA | (key ? LWA_COLORKEY : 0);
+  COLORREF colour = key ? static_cast<COLORREF>(Number(key)) : 0;
+  // Refused where the window has kept its extended style: what the call was meant to do.
+  printf("attributes %d\n", SetLayeredWindowAttributes(window, colour, alpha, flags) ? 1 : 0);
+  return 0;
 }
 
 int Render(int count, char** texts) {
@@ -224,8 +359,8 @@ int Render(int count, char** texts) {
 }
 
 int Usage() {
-  printf("usage: probe find|describe|gone|parent|close|post|kill|show|setpos|move|setlong|closewindow|"
-         "placement|display|render|tick ...\n");
+  printf("usage: probe find|describe|gone|parent|close|post|send|burst|kill|show|setpos|move|setlong|"
+         "addstyle|region|scrollbar|layered|setparent|enable|closewindow|placement|display|render|tick ...\n");
   return 2;
 }
 
@@ -247,15 +382,25 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "gone" && n == 2) return Gone(Handle(a[0]), Number(a[1]));
-  if (command == "parent" && (n == 2 || (n == 3 && strcmp(a[2], "foreground") == 0)))
-    return Parent(atoi(a[0]), atoi(a[1]), n == 3);
+  if (command == "parent" && n == 2) return Parent(atoi(a[0]), atoi(a[1]), Showing::kPlain);
+  if (command == "parent" && n == 3 && strcmp(a[2], "foreground") == 0)
+    return Parent(atoi(a[0]), atoi(a[1]), Showing::kForeground);
+  if (command == "parent" && n == 3 && strcmp(a[2], "topmost") == 0)
+    return Parent(atoi(a[0]), atoi(a[1]), Showing::kTopmost);
   if (command == "close" && n == 1) return PostMessageA(Handle(a[0]), WM_CLOSE, 0, 0) ? 0 : 1;
   if (command == "post" && n == 4)
     return PostMessageA(Handle(a[0]), Number(a[1]), Number(a[2]), Number(a[3])) ? 0 : 1;
+  if (command == "send" && n == 4) {
+    LRESULT result = SendMessageA(Handle(a[0]), Number(a[1]), Number(a[2]), Number(a[3]));
+    printf("result %ld\n", static_cast<long>(result));
+    return 0;
+  }
+  if (command == "burst" && n == 6)
+    return Burst(Handle(a[0]), Number(a[1]), Number(a[2]), Number(a[3]), Number(a[4]), Number(a[5]));
   if (command == "kill" && n == 2) return Kill(a[0], a[1]);
-  if (command == "show" && n == 2) return ShowWindow(Handle(a[0]), atoi(a[1])), 0;
+  if (command == "show" && n == 2) return ShowWindow(Handle(a[0]), Number(a[1])), 0;
   if (command == "show" && n == 3 && strcmp(a[0], "async") == 0)
-    return ShowWindowAsync(Handle(a[1]), atoi(a[2])) ? 0 : 1;
+    return ShowWindowAsync(Handle(a[1]), Number(a[2])) ? 0 : 1;
   if (command == "setpos" && n == 7)
     return SetWindowPos(Handle(a[0]), InsertAfter(a[1]), atoi(a[2]), atoi(a[3]), atoi(a[4]),
                         atoi(a[5]), Number(a[6]))
@@ -263,12 +408,22 @@ int main(int argc, char** argv) {
                : 1;
   if (command == "move" && n == 5)
     return MoveWindow(Handle(a[0]), atoi(a[1]), atoi(a[2]), atoi(a[3]), atoi(a[4]), TRUE) ? 0 : 1;
-  if (command == "setlong" && n == 3 && (strcmp(a[1], "style") == 0 || strcmp(a[1], "exstyle") == 0)) {
+  if (command == "setlong" && n == 3 && LongIndex(a[1])) {
     SetLastError(0);
-    LONG previous = SetWindowLongA(Handle(a[0]), strcmp(a[1], "style") == 0 ? GWL_STYLE : GWL_EXSTYLE,
-                                   static_cast<LONG>(Number(a[2])));
+    LONG previous = SetWindowLongA(Handle(a[0]), LongIndex(a[1]), static_cast<LONG>(Number(a[2])));
     return previous || !GetLastError() ? 0 : 1;
   }
+  if (command == "addstyle" && n == 3 && LongIndex(a[1]))
+    return AddStyle(Handle(a[0]), LongIndex(a[1]), static_cast<LONG>(Number(a[2])));
+  if (command == "region" && n == 2) return Region(Handle(a[0]), a[1]);
+  if (command == "scrollbar" && n == 2) return ShowScrollBar(Handle(a[0]), Number(a[1]), TRUE) ? 0 : 1;
+  if (command == "layered" && (n == 2 || n == 3))
+    return Layered(Handle(a[0]), static_cast<BYTE>(Number(a[1])), n == 3 ? a[2] : nullptr);
+  if (command == "setparent" && n == 2) {
+    HWND parent = strcmp(a[1], "message") == 0 ? HWND_MESSAGE : Handle(a[1]);
+    return SetParent(Handle(a[0]), parent) ? 0 : 1;
+  }
+  if (command == "enable" && n == 2) return EnableWindow(Handle(a[0]), atoi(a[1])), 0;
   if (command == "closewindow" && n == 1) return CloseWindow(Handle(a[0])) ? 0 : 1;
   if (command == "placement" && n == 2) return Placement(Handle(a[0]), atoi(a[1]));
   if (command == "display" && n == 0) return Display(0, 0);
