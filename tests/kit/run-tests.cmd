@@ -2,9 +2,10 @@
 rem run-tests.cmd [SAVER [OUTPUT]]: checks Dormalux.scr on this computer, the one beside this file
 rem unless SAVER names another. What was seen goes to OUTPUT, the folder "output" beside this file
 rem unless named: checks.txt (a line a check), system.txt, the screenshots as BMP files, and what
-rem each test program printed. The last line counts the checks, "Dormalux: N passed, N failed", and
-rem the exit code is 0 only when every check passed. No run of the saver lasts until its count runs
-rem out: the computer never hibernates.
+rem each test program printed. The last line counts every check that the kit must run, "Dormalux: N
+rem passed, N failed", one that did not run as failed, and the exit code is 0 only when every check
+rem passed. The checker runs every program with a token without the shutdown privilege, in a job
+rem that ends them with it: a power request of theirs is refused.
 setlocal
 set "kit=%~dp0"
 set "saver=%~f1"
@@ -24,6 +25,9 @@ pushd "%kit%tests"
 for %%p in (*.exe) do "%kit%checker.exe" unit "%output%" "%%~fp"
 popd
 "%kit%checker.exe" saver "%output%" "%saver%"
+rem Not 0 when the pass was ended before its end: the summary counts that pass as failed.
+set "saverpass=%errorlevel%"
 :summary
-"%kit%checker.exe" summary "%output%"
-exit /b %errorlevel%
+"%kit%checker.exe" summary "%output%" "%kit%tests" %saverpass%
+if errorlevel 1 exit /b 1
+exit /b 0

@@ -29,7 +29,8 @@ int Begin() {
 }
 
 int Usage() {
-  printf("usage: checker begin OUTPUT SAVER | unit OUTPUT PROGRAM | saver OUTPUT SAVER | summary OUTPUT\n");
+  printf("usage: checker begin OUTPUT SAVER | unit OUTPUT PROGRAM | saver OUTPUT SAVER |"
+         " summary OUTPUT TESTS [CODE]\n");
   return 2;
 }
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     printf("checker: cannot make the folder %s\n", Checker.output.c_str());
     return 2;
   }
-  const std::string named = argc == 4 ? FullPath(argv[3]) : "";
+  const std::string named = argc >= 4 ? FullPath(argv[3]) : "";
   if (strcmp(command, "unit") == 0 && argc == 4) return RunUnitProgram(named.c_str());
   Checker.saver = named;
   if (strcmp(command, "begin") == 0 && argc == 4) return Begin();
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
     RunSaverChecks();
     return 0;
   }
-  if (strcmp(command, "summary") == 0 && argc == 3) return Summary();
+  if (strcmp(command, "summary") == 0 && (argc == 4 || argc == 5)) {
+    ReadSystem();  // the family, which names the check of /a
+    return Summary(named, argc == 5 ? argv[4] : nullptr);
+  }
   return Usage();
 }

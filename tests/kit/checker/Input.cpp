@@ -59,3 +59,32 @@ std::string BringForward(HWND window, std::string* how) {
   return "the foreground is " + DescribeWindow(GetForegroundWindow()) +
          ": Windows' foreground rules kept the saver back, and a key would go there";
 }
+
+std::string PressButton(DWORD down, DWORD up, DWORD data) {
+  INPUT inputs[2] = {};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.mouseData = data;
+  }
+  inputs[0].mi.dwFlags = down;
+  inputs[1].mi.dwFlags = up;
+  const UINT count = up ? 2 : 1;
+  UINT sent = SendInput(count, inputs, sizeof(INPUT));
+  if (sent != count)
+    return Format("SendInput took %u of the %u mouse events (error %lu): input to this desktop is blocked", sent,
+                  count, GetLastError());
+  return "";
+}
+
+std::string PointerShown(DWORD ms) {
+  // Hidden either way: a display count below zero, or no cursor set.
+  for (DWORD start = GetTickCount();; Pause(50)) {
+    CURSORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetCursorInfo(&info)) return Format("GetCursorInfo failed (error %lu)", GetLastError());
+    if ((info.flags & CURSOR_SHOWING) && info.hCursor)
+      return Format("the pointer shows at (%ld, %ld) %.1f s after the saver had the foreground (GetCursorInfo)",
+                    info.ptScreenPos.x, info.ptScreenPos.y, (GetTickCount() - start) / 1000.0);
+    if (GetTickCount() - start >= ms) return "";
+  }
+}

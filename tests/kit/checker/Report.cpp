@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <set>
+
 #include "tests/kit/checker/Checker.h"
 
 CheckerRecord Checker;
@@ -58,20 +60,57 @@ void Record(bool passed, const std::string& check, const std::string& detail) {
 
 void Note(const std::string& text) { WriteLine("# " + text); }
 
-int Summary() {
+namespace {
+
+// The unit-test programs in the folder, by name without ".exe".
+std::vector<std::string> ProgramNames(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*.exe").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string name = found.cFileName;
+    names.push_back(name.substr(0, name.size() - 4));
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+}  // namespace
+
+int Summary(const std::string& testsFolder, const char* saverPassCode) {
   int passed = 0, failed = 0;
+  std::set<std::string> written;
   if (FILE* file = fopen(OutputPath("checks.txt").c_str(), "r")) {
     char line[4096];
     while (fgets(line, sizeof line, file)) {
-      if (strncmp(line, "PASS ", 5) == 0) ++passed;
-      if (strncmp(line, "FAIL ", 5) == 0) ++failed;
+      bool pass = strncmp(line, "PASS ", 5) == 0, fail = strncmp(line, "FAIL ", 5) == 0;
+      if (!pass && !fail) continue;
+      pass ? ++passed : ++failed;
+      const char* end = strstr(line + 5, ": ");
+      written.insert(end ? std::string(line + 5, static_cast<size_t>(end - (line + 5))) : std::string(line + 5));
     }
     fclose(file);
   }
-  // A run that checked nothing has shown nothing.
-  if (passed + failed == 0) {
-    Record(false, "the kit", "no check ran (no " + OutputPath("checks.txt") + ")");
-    failed = 1;
+  // What the kit must check, whether or not a line was written for it: a pass that ended early
+  // leaves its checks unwritten, and they count as failed.
+  std::vector<std::string> expected = ProgramNames(testsFolder);
+  if (expected.empty()) {
+    Record(false, "the kit", "no unit-test program in " + testsFolder);
+    ++failed;
+  }
+  expected.push_back("the desktop");
+  for (const std::string& check : SaverCheckNames()) expected.push_back(check);
+  for (const std::string& check : expected) {
+    if (written.count(check)) continue;
+    Record(false, check, "not run: no line was written for it; the pass that checks it ended before it");
+    ++failed;
+  }
+  if (!saverPassCode || strcmp(saverPassCode, "0") != 0) {
+    Record(false, "the saver pass",
+           saverPassCode ? std::string("ended with exit code ") + saverPassCode + ", not at its end"
+                         : "did not run");
+    ++failed;
   }
   printf("Dormalux: %d passed, %d failed\n", passed, failed);
   fflush(stdout);

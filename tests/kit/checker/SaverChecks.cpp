@@ -10,7 +10,7 @@ namespace {
 const char kCovers[] = "/s covers the virtual screen, topmost";
 const char kPicture[] = "/s is black but the line at the primary monitor's corner";
 const char kKey[] = "/s ends with 0 on a key";
-const char kDrift[] = "/s ends with 0 on a mouse drift of 5 pixels";
+const char kPointer[] = "/s hides the pointer";
 const char kPreview[] = "/p runs in the checker's window and ends with 0 when that window is destroyed";
 const char kAbout[] = "/c shows the about box, and Escape ends it with 1";
 const char kAboutTitle[] = "Tessarine";
@@ -41,30 +41,6 @@ const Push kPushes[] = {
 
 std::string PushCheck(const Push& push) {
   return std::string("/s stays covering after another program's ") + push.name;
-}
-
-// "" when the run ended with the code within ms of what was done to it; else what happened.
-std::string EndedWith(SaverRun* run, DWORD expected, DWORD ms, const std::string& after) {
-  if (!WaitSaverEnd(run, ms)) return Format("still running %lu s after ", ms / 1000) + after;
-  if (run->exitCode != expected)
-    return "ended with " + ExitCodeText(run->exitCode) + " after " + after + ", not with " + ExitCodeText(expected);
-  return "";
-}
-
-// The check's line, with how the saver was ended when it had to be.
-void Finish(SaverRun* run, const std::string& check, const std::string& problem, const std::string& seen) {
-  std::string ending = EndSaver(run);
-  std::string detail = problem.empty() ? seen : problem;
-  if (!ending.empty()) detail += "; then " + ending;
-  Record(problem.empty(), check, detail);
-}
-
-// A full-screen run with its window; "" when it came, else why not.
-std::string StartFullScreen(SaverRun* run, HWND* window) {
-  *window = nullptr;
-  std::string problem = DesktopProblem();
-  if (problem.empty()) problem = StartSaver("/s", run);
-  return problem.empty() ? FindSaverWindow(run, kSaverClass, kSaverTitle, nullptr, window) : problem;
 }
 
 // "" when the window lies over the whole virtual screen, topmost, and is what Windows finds at the
@@ -117,6 +93,7 @@ void KeyRun() {
   if (!problem.empty()) {
     Finish(&run, kCovers, problem, "");
     Record(false, kPicture, "not seen: no full-screen window");
+    Record(false, kPointer, "not seen: no full-screen window");
     Record(false, kKey, "not tried: no full-screen window");
     return;
   }
@@ -133,46 +110,22 @@ void KeyRun() {
 
   std::string how;
   problem = BringForward(window, &how);
+  // The pointer is the foreground thread's, and hidden over its window; a paint comes meanwhile.
+  std::string pointer = problem.empty() ? PointerShown(1500) : "not seen: " + problem;
+  Record(pointer.empty(), kPointer,
+         pointer.empty() ? "GetCursorInfo showed no pointer for 1.5 s while the saver had the foreground" : pointer);
   if (problem.empty()) problem = PressKey(VK_SHIFT);
   if (problem.empty()) problem = EndedWith(&run, 0, 5000, "the key Shift");
   Finish(&run, kKey, problem, "ended with 0 on the key Shift; the saver had the foreground " + how);
-}
-
-void DriftRun() {
-  const POINT start = {(Checker.primary.left + Checker.primary.right) / 2,
-                       (Checker.primary.top + Checker.primary.bottom) / 2};
-  // Windows scales a saver that is not DPI-aware, and it measures the drift in its own pixels.
-  const int percent = ScalePercent();
-  const int stillRuns = 4 * percent / 100;
-  const int endsBy = percent == 100 ? 5 : (5 * percent + 99) / 100 + 1;
-  SaverRun run;
-  HWND window = nullptr;
-  std::string problem = MovePointer(start);
-  if (!problem.empty()) problem = "the pointer could not be placed before the start: " + problem;
-  if (problem.empty()) problem = StartFullScreen(&run, &window);
-  // The saver takes the pointer's place as it makes its window; the drift counts from there.
-  if (problem.empty()) Pause(500);
-  int moved = 0;
-  while (problem.empty() && moved < stillRuns) problem = MovePointer({start.x + ++moved, start.y});
-  if (problem.empty() && WaitSaverEnd(&run, 1000))
-    problem = Format("it ended with %s after a drift of only %d pixels", ExitCodeText(run.exitCode).c_str(), moved);
-  // Past the threshold, a pixel at a time until it ends.
-  while (problem.empty() && !run.ended && moved < endsBy) {
-    problem = MovePointer({start.x + ++moved, start.y});
-    if (problem.empty() && moved < endsBy) WaitSaverEnd(&run, 1000);
-  }
-  if (problem.empty()) problem = EndedWith(&run, 0, 5000, Format("a drift of %d pixels", moved));
-  std::string seen = Format("still ran after a drift of %d pixels, ended with 0 after %d", stillRuns, moved);
-  if (percent != 100) seen += Format(" (the display is scaled to %d%%)", percent);
-  Finish(&run, kDrift, problem, seen);
 }
 
 void PushRun(const Push& push) {
   SaverRun run;
   HWND window;
   std::string seen, problem = StartFullScreen(&run, &window);
+  const int number = static_cast<int>(&push - kPushes) + 1;
   // Pushed once it is up and drawn, as another program would meet it.
-  if (problem.empty()) problem = PictureProblem("covering-before", 10000, &seen);
+  if (problem.empty()) problem = PictureProblem(Format("covering-%d-before", number), 10000, &seen);
   if (problem.empty()) {
     push.apply(window);
     // A call that takes the activation away is a switch to another program, and the saver ends by
@@ -186,7 +139,7 @@ void PushRun(const Push& push) {
     }
     problem = PlacementProblem(&run, window);
     // The screen as the user then sees it, also when the window is known to be out of place.
-    std::string name = Format("covering-%d", static_cast<int>(&push - kPushes) + 1);
+    std::string name = Format("covering-%d", number);
     std::string picture = PictureProblem(name, problem.empty() ? 3000 : 0, &seen);
     if (problem.empty()) problem = picture;
     else problem += " (" + name + ".bmp)";
@@ -298,6 +251,38 @@ void PasswordRun() {
 
 }  // namespace
 
+std::string EndedWith(SaverRun* run, DWORD expected, DWORD ms, const std::string& after) {
+  if (!WaitSaverEnd(run, ms)) return Format("still running %lu s after ", ms / 1000) + after;
+  if (run->exitCode != expected)
+    return "ended with " + ExitCodeText(run->exitCode) + " after " + after + ", not with " + ExitCodeText(expected);
+  return "";
+}
+
+void Finish(SaverRun* run, const std::string& check, const std::string& problem, const std::string& seen) {
+  std::string ending = EndSaver(run);
+  std::string detail = problem.empty() ? seen : problem;
+  if (!ending.empty()) detail += "; then " + ending;
+  Record(problem.empty(), check, detail);
+}
+
+std::string StartFullScreen(SaverRun* run, HWND* window, DWORD limitMs) {
+  *window = nullptr;
+  std::string problem = DesktopProblem();
+  if (problem.empty()) problem = StartSaver("/s", run, limitMs);
+  return problem.empty() ? FindSaverWindow(run, kSaverClass, kSaverTitle, nullptr, window) : problem;
+}
+
+std::vector<std::string> SaverCheckNames() {
+  std::vector<std::string> names = {kCovers, kPicture, kPointer, kKey};
+  for (const std::string& name : MouseCheckNames()) names.push_back(name);
+  for (const Push& push : kPushes) names.push_back(PushCheck(push));
+  names.push_back(kCountdownEnd);
+  names.push_back(kPreview);
+  names.push_back(kAbout);
+  names.push_back(PasswordCheck());
+  return names;
+}
+
 void RunSaverChecks() {
   StartGuard();
   UnmanagedWindows();
@@ -313,18 +298,23 @@ void RunSaverChecks() {
   }
   if (!problem.empty()) {
     Record(false, what, problem);
-    std::vector<std::string> checks = {kCovers, kPicture, kKey, kDrift, kPreview, kAbout, PasswordCheck()};
-    for (const Push& push : kPushes) checks.push_back(PushCheck(push));
-    for (const std::string& check : checks) Record(false, check, "not run: " + problem);
+    if (std::string(what) != "the desktop") Record(false, "the desktop", "not read: " + problem);
+    for (const std::string& check : SaverCheckNames()) Record(false, check, "not run: " + problem);
     return;
   }
   Record(true, "the desktop", "takes input and shows on the screen");
   KeyRun();
-  DriftRun();
+  MouseRuns();
   for (const Push& push : kPushes) PushRun(push);
+  CountdownEndRun();
   PreviewRun();
   AboutRun();
   PasswordRun();
-  Note(Format("the longest full-screen run lasted %.1f s; the count runs out after 120 s, and every run "
-              "is ended by %lu s", LongestFullScreenMs() / 1000.0, kFullScreenLimitMs / 1000));
+  EndContained();
+  if (Checker.wine)
+    Note("under Wine: the token without the shutdown privilege, read from outside, and the job are Wine's own; "
+         "Wine grants every power request (a stub), so Windows' refusal, and the \"Hibernate() failed.\" that "
+         "follows it, show only on Windows");
+  Note(Format("the longest full-screen run lasted %.1f s; every run of the saver had a token without the "
+              "shutdown privilege, in a job that ends it with the checker", LongestFullScreenMs() / 1000.0));
 }

@@ -1,16 +1,17 @@
 // The saver's processes: started as the system starts a screen saver, waited for with a time limit
-// each, and ended by force when they do not end. A guard thread holds every full-screen run to
-// kFullScreenLimitMs, whatever the checker's own thread is waiting for meanwhile.
+// each, and ended by force when they do not end. A guard thread holds every full-screen run to its
+// limit, whatever the checker's own thread is waiting for meanwhile.
 #include "tests/kit/checker/Checker.h"
 
 namespace {
 
-// The whole saver pass, its dozen runs and every wait in them, takes well under a minute.
-const DWORD kPassLimitMs = 300000;
+// The whole saver pass: the run that lasts the count out, and a minute for the others.
+const DWORD kPassLimitMs = 420000;
 
 CRITICAL_SECTION guardLock;
 HANDLE guarded = nullptr;  // the full-screen run now going, a handle of the guard's own
 DWORD guardedSince = 0;
+DWORD guardedLimit = 0;
 DWORD passStart = 0;
 DWORD longestMs = 0;
 
@@ -18,11 +19,12 @@ DWORD WINAPI Guard(void*) {
   for (;;) {
     Sleep(200);
     EnterCriticalSection(&guardLock);
-    if (guarded && GetTickCount() - guardedSince >= kFullScreenLimitMs) TerminateProcess(guarded, kKilledCode);
+    if (guarded && GetTickCount() - guardedSince >= guardedLimit) TerminateProcess(guarded, kKilledCode);
     bool over = GetTickCount() - passStart >= kPassLimitMs;
     if (over && guarded) TerminateProcess(guarded, kKilledCode);
     LeaveCriticalSection(&guardLock);
     if (over) {
+      EndContained();
       Record(false, "the checker", Format("its checks did not end within %lu s: the checker ended itself",
                                           kPassLimitMs / 1000));
       ExitProcess(1);
@@ -30,13 +32,14 @@ DWORD WINAPI Guard(void*) {
   }
 }
 
-void Guarded(HANDLE process) {
+void Guarded(HANDLE process, DWORD limitMs) {
   EnterCriticalSection(&guardLock);
   if (guarded) CloseHandle(guarded);
   guarded = nullptr;
   if (process) DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &guarded, 0, FALSE,
                                DUPLICATE_SAME_ACCESS);
   guardedSince = GetTickCount();
+  guardedLimit = limitMs;
   LeaveCriticalSection(&guardLock);
 }
 
@@ -81,18 +84,16 @@ DWORD LongestFullScreenMs() { return longestMs; }
 
 void Pause(DWORD ms) { WaitHandle(nullptr, ms); }
 
-std::string StartSaver(const std::string& tail, SaverRun* run) {
+std::string StartSaver(const std::string& tail, SaverRun* run, DWORD limitMs) {
   *run = SaverRun{};
-  std::string line = "\"" + Checker.saver + "\" " + tail;
-  std::vector<char> commandLine(line.begin(), line.end());
-  commandLine.push_back('\0');
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  if (!CreateProcessA(Checker.saver.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &run->process))
-    return Format("CreateProcess could not start %s (error %lu)", line.c_str(), GetLastError());
+  run->startedAt = GetTickCount();
+  std::string problem = StartContained(Checker.saver, "\"" + Checker.saver + "\" " + tail, &startup, false,
+                                       &run->process, &run->privilege, &run->privilegeSeen);
+  if (!problem.empty()) return problem;
   run->fullScreen = tail.compare(0, 2, "/s") == 0;
-  if (run->fullScreen) Guarded(run->process.hProcess);
+  if (run->fullScreen) Guarded(run->process.hProcess, limitMs);
   return "";
 }
 
@@ -107,7 +108,7 @@ bool WaitSaverEnd(SaverRun* run, DWORD ms) {
     DWORD lasted = GetTickCount() - guardedSince;
     LeaveCriticalSection(&guardLock);
     if (lasted > longestMs) longestMs = lasted;
-    Guarded(nullptr);
+    Guarded(nullptr, 0);
   }
   return true;
 }

@@ -182,3 +182,27 @@ std::string BlackButTheLine(const Shot& shot, std::string* seen) {
   *seen += ", every other pixel black";
   return "";
 }
+
+RECT LinesArea() {
+  const int percent = ScalePercent();
+  const Shot widest = DrawLine(CountdownLine(120));
+  RECT area = {Checker.primary.left, Checker.primary.top,
+               Checker.primary.left + (widest.width * percent / 100) * 5 / 4 + 4,
+               Checker.primary.top + (widest.height * percent / 100) * 3 + 4};
+  IntersectRect(&area, &area, &Checker.primary);
+  return area;
+}
+
+int ShownCount(const Shot& shot) {
+  if (ScalePercent() != 100) return -2;
+  return ReadCount(shot, {Checker.primary.left, Checker.primary.top});
+}
+
+bool SecondLineShown(const Shot& shot) {
+  // The count's cells are opaque, its blanks black: nothing of it reaches the rows below.
+  const int below = Checker.primary.top + DrawLine(CountdownLine(120)).height * ScalePercent() / 100 + 1;
+  for (int y = below > shot.area.top ? below : shot.area.top; y < shot.area.bottom; ++y)
+    for (int x = shot.area.left; x < shot.area.right; ++x)
+      if (!Black(shot.At(x, y))) return true;
+  return false;
+}

@@ -99,6 +99,7 @@ void ReadSystem() {
   OSVERSIONINFOA version;
   version.dwOSVersionInfoSize = sizeof version;
   Checker.win9x = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+  Checker.wine = SystemProc<void*>("ntdll.dll", "wine_get_version") != nullptr;
   Checker.virtualScreen.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
   Checker.virtualScreen.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
   Checker.virtualScreen.right = Checker.virtualScreen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
@@ -150,11 +151,13 @@ std::string DescribeSystem() {
   RtlVersionFn rtlVersion = SystemProc<RtlVersionFn>("ntdll.dll", "RtlGetVersion");
   OSVERSIONINFOW real = {};
   real.dwOSVersionInfoSize = sizeof real;
+  // The 9x family keeps the version in the build number's high word; Windows prints the low one.
+  const DWORD buildMask = Checker.win9x ? 0xFFFF : 0xFFFFFFFF;
   if (rtlVersion && rtlVersion(&real) == 0)
     text += Format("Windows %lu.%lu.%lu (RtlGetVersion)\n", real.dwMajorVersion, real.dwMinorVersion,
-                   real.dwBuildNumber);
+                   real.dwBuildNumber & buildMask);
   text += Format("GetVersionExA: %lu.%lu.%lu, the %s family\n", version.dwMajorVersion,
-                 version.dwMinorVersion, version.dwBuildNumber, Checker.win9x ? "9x" : "NT");
+                 version.dwMinorVersion, version.dwBuildNumber & buildMask, Checker.win9x ? "9x" : "NT");
   typedef const char*(CDECL * WineVersionFn)();
   WineVersionFn wine = SystemProc<WineVersionFn>("ntdll.dll", "wine_get_version");
   if (wine) text += Format("Wine %s\n", wine());

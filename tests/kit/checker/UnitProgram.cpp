@@ -41,6 +41,17 @@ Verdict ReadOutput(const std::string& path) {
   return verdict;
 }
 
+// Most programs test their own copy of the code, built with the kit from the same sources; two
+// read the saver that the kit was given (run-tests.cmd names it in DORMALUX_SCR).
+std::string WhatItTests(const std::string& name) {
+  char saver[MAX_PATH] = "";
+  DWORD length = GetEnvironmentVariableA("DORMALUX_SCR", saver, sizeof saver);
+  std::string named = length > 0 && length < sizeof saver ? saver : "the saver named";
+  if (name == "resources_tests") return "it reads the resources of " + named;
+  if (name == "about_dialog_tests") return "its own copy of the about box, and the home page in " + named;
+  return "it tests its own copy of the code, not " + named;
+}
+
 }  // namespace
 
 int RunUnitProgram(const char* program) {
@@ -64,18 +75,13 @@ int RunUnitProgram(const char* program) {
   startup.hStdInput = input;
   startup.hStdOutput = output;
   startup.hStdError = output;
-  std::string line = "\"" + std::string(program) + "\"";
-  std::vector<char> commandLine(line.begin(), line.end());
-  commandLine.push_back('\0');
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                &startup, &process);
-  DWORD error = GetLastError();
-  std::string problem;
+  int privilege = kPrivilegeUnknown;
+  std::string privilegeSeen;
+  std::string problem = StartContained(program, "\"" + std::string(program) + "\"", &startup, true, &process,
+                                       &privilege, &privilegeSeen);
   DWORD code = 0;
-  if (!started) {
-    problem = Format("CreateProcess could not start %s (error %lu)", program, error);
-  } else {
+  if (problem.empty()) {
     if (WaitForSingleObject(process.hProcess, kProgramLimitMs) != WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, kKilledCode);
       WaitForSingleObject(process.hProcess, 10000);
@@ -102,6 +108,7 @@ int RunUnitProgram(const char* program) {
     if (!reasons.empty()) problem = reasons.substr(2);
   }
   Record(problem.empty(), name,
-         (problem.empty() ? Format("%d tests passed", verdict.ran) : problem) + " (" + outputName + ")");
+         (problem.empty() ? Format("%d tests passed", verdict.ran) : problem) + " (" + outputName + "; " +
+             WhatItTests(name) + ")");
   return problem.empty() ? 0 : 1;
 }
