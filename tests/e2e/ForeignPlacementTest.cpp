@@ -108,18 +108,9 @@ TEST_P(ForeignPlacement, LeavesTheSaverCoveringTheScreen) {
   ASSERT_GT(shot.width, 0) << "screenshot failed";
   EXPECT_EQ(e2e::Uncovered(shot, dialog), 0) << "points not covered by the saver: " << shot.path;
 
-  if (win9x_) {
-    ASSERT_TRUE(e2e::Click(1));
-    dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, 10000);
-    ASSERT_TRUE(dialog.found) << "the click did not ask for the password";
-    EXPECT_EQ(other.Out().find("click"), std::string::npos) << "the click reached the other program";
-    e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd));
-    ASSERT_TRUE(e2e::Key("Return"));
-    ASSERT_TRUE(saver.Wait(10000)) << "the granted password did not end the saver";
-  } else {
-    ASSERT_TRUE(e2e::InputUntilEnded(saver, [] { return e2e::Key("space"); }));
-  }
-  EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
+  e2e::EndAsAPersonWould(
+      win9x_, saver, [&] { return other.Out().find("click") != std::string::npos; },
+      [&](const e2e::WindowInfo&) { e2e::ExpectFullScreen(e2e::DescribeWindow(window.hwnd)); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ForeignPlacement,

@@ -104,18 +104,9 @@ TEST_P(ForeignWindowState, LeavesTheSaverAsItWasMade) {
     return other.Out().find("click") != std::string::npos ||
            (lasting && lasting->Out().find("click") != std::string::npos);
   };
-  if (win9x_) {
-    ASSERT_TRUE(e2e::Click(1));
-    dialog = e2e::FindWindow("#32770", win9x::kDialogTitle, 10000);
-    ASSERT_TRUE(dialog.found) << "the click did not ask for the password";
-    EXPECT_FALSE(clicked()) << "the click reached another program";
-    e2e::ExpectAsMade(e2e::DescribeWindow(made.hwnd), made, dialog);
-    ASSERT_TRUE(e2e::Key("Return"));
-    ASSERT_TRUE(saver.Wait(10000)) << "the granted password did not end the saver";
-  } else {
-    ASSERT_TRUE(e2e::InputUntilEnded(saver, [] { return e2e::Key("space"); }));
-  }
-  EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
+  e2e::EndAsAPersonWould(win9x_, saver, clicked, [&](const e2e::WindowInfo& asking) {
+    e2e::ExpectAsMade(e2e::DescribeWindow(made.hwnd), made, asking);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ForeignWindowState,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -67,6 +69,26 @@ inline void ExpectAsMade(const WindowInfo& window, const WindowInfo& made, const
   EXPECT_EQ(window.owner, 0u);
   for (uint32_t above : window.above)
     EXPECT_TRUE(dialog.found && above == dialog.hwnd) << "window " << above << " is above the saver";
+}
+
+// The end that a person gives the running saver after another program's change: on the 9x
+// family a click, which must ask for the password and reach no other program (CLICKED tells
+// whether one did), STANDING checking the window while the dialog is up, then Return; on the NT
+// family a key. Either way the saver must end with 0.
+inline void EndAsAPersonWould(bool isWin9x, Background& saver, const std::function<bool()>& clicked,
+                              const std::function<void(const WindowInfo& dialog)>& standing) {
+  if (isWin9x) {
+    ASSERT_TRUE(Click(1));
+    WindowInfo dialog = FindWindow("#32770", win9x::kDialogTitle, 10000);
+    ASSERT_TRUE(dialog.found) << "the click did not ask for the password";
+    EXPECT_FALSE(clicked()) << "the click reached another program";
+    standing(dialog);
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(saver.Wait(10000)) << "the granted password did not end the saver";
+  } else {
+    ASSERT_TRUE(InputUntilEnded(saver, [] { return Key("space"); }));
+  }
+  EXPECT_EQ(saver.ExitCode(), std::optional<uint32_t>(0));
 }
 
 // Points of the shot that are neither black nor part of the count's line at the corner nor inside

@@ -1,14 +1,10 @@
 // A saver with one fault planted, for the test kit's own test: its window is not topmost. The
-// shipped window procedure, compiled here so that it makes the window without the style and takes
-// the window as in its place whatever its band; another program's push still puts it back.
+// shipped window procedure and placement, compiled here so that the window is made, kept and put
+// back in the band of ordinary windows; another program's push still puts it back there.
 #include "host/Host.h"
 
-static bool PlacedInAnyBand(HWND window) {
-  RECT area = FullScreenRect(), now;
-  return GetWindowRect(window, &now) && EqualRect(&area, &now) && IsWindowVisible(window) && !IsIconic(window);
-}
-
-#undef WS_EX_TOPMOST
-#define WS_EX_TOPMOST 0L
-#define IsPlacedFullScreen PlacedInAnyBand
+#undef HWND_TOPMOST
+#define HWND_TOPMOST HWND_NOTOPMOST
+#define kFullScreenExStyle 0L
+#include "host/SaverPlacement.cpp"
 #include "host/SaverWindow.cpp"
