@@ -480,8 +480,13 @@ TEST_P(PutBack, TheWholeStateAsMade) {
   RunPosted();
   if (c.route == kUnnoticed) {
     EXPECT_FALSE(IsPlacedFullScreen(window)) << "the change did not get through: the row tests nothing";
-    Tick(window);
-    RunPosted();
+    // Another thread may yet restack its window in its own handling of the show, after the first
+    // tick: the next one answers that, as the saver's next tick would.
+    for (int tick = 0; tick < 3 && (tick == 0 || !IsPlacedFullScreen(window)); ++tick) {
+      Sleep(100);
+      Tick(window);
+      RunPosted();
+    }
   }
 
   ExpectAsMade(window, kOneMonitorRect);
