@@ -29,11 +29,8 @@ const LONG kFullScreenStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPC
 const LONG kFullScreenExStyle = WS_EX_TOPMOST;
 const UINT kPlacementRequest = WM_APP + 1;
 RECT FullScreenRect();
-bool IsPlacementGuarded();  // full screen, and neither placing itself nor ending
 void PlaceFullScreen(HWND window);
 bool IsPlacedFullScreen(HWND window);
-void KeepPlacement(WINDOWPOS* pos);
-void KeepStyle(WPARAM which, STYLESTRUCT* style);
 // The one entry from the window procedure for the messages through which the full-screen window
 // can change, and for its tick's check. True when the message is answered here, with 0.
 bool KeepFullScreen(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

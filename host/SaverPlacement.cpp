@@ -16,7 +16,8 @@ RECT FullScreenRect() {
   return area;
 }
 
-bool IsPlacementGuarded() {
+// Full screen, and neither placing itself nor ending.
+static bool IsPlacementGuarded() {
   return !SaverState.isPreview && !SaverState.isPlacing && !SaverState.isEnding;
 }
 
@@ -67,7 +68,7 @@ void PlaceFullScreen(HWND window) {
   SaverState.isPlacing = wasPlacing;
 }
 
-void KeepPlacement(WINDOWPOS* pos) {
+static void KeepPlacement(WINDOWPOS* pos) {
   const RECT& area = SaverState.screen;
   pos->x = area.left;
   pos->y = area.top;
@@ -81,7 +82,7 @@ void KeepPlacement(WINDOWPOS* pos) {
   pos->flags &= ~SWP_HIDEWINDOW;
 }
 
-void KeepStyle(WPARAM which, STYLESTRUCT* style) {
+static void KeepStyle(WPARAM which, STYLESTRUCT* style) {
   // Whole styles, not bits: whatever another program adds (a frame, scroll bars, layering,
   // transparency to clicks) or takes away is undone before it takes effect.
   if (which == static_cast<WPARAM>(GWL_STYLE))

@@ -24,25 +24,12 @@
 namespace {
 
 using e2e::Bounds;
+using e2e::Covers;
 using e2e::Rect;
+using e2e::Text;
 
 // The virtual screen in Windows' coordinates, where the primary monitor's corner is (0, 0).
-Rect VirtualScreen(const std::vector<Rect>& monitors) {
-  Rect bounds = Bounds(monitors);
-  const Rect& primary = monitors[0];
-  return Rect{bounds.left - primary.left, bounds.top - primary.top, bounds.right - primary.left,
-              bounds.bottom - primary.top};
-}
-
-bool Covers(const e2e::WindowInfo& window, const Rect& rect) {
-  return window.found && window.left == rect.left && window.top == rect.top && window.right == rect.right &&
-         window.bottom == rect.bottom;
-}
-
-std::string Text(const Rect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-         std::to_string(r.bottom) + ")";
-}
+Rect VirtualScreen(const std::vector<Rect>& monitors) { return Bounds(e2e::InWindows(monitors)); }
 
 TEST(DisplayChange, TheSaverTakesTheNewVirtualScreenAndRunsOn) {
   const std::vector<Rect> before = e2e::ParseMonitors(std::getenv("WINENV_MONITORS"));

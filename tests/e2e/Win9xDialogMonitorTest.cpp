@@ -16,16 +16,8 @@
 
 namespace {
 
+using e2e::InWindows;
 using e2e::Rect;
-
-// The monitors in Windows' coordinates, where the primary monitor's corner is (0, 0).
-std::vector<Rect> InWindows(const std::vector<Rect>& monitors) {
-  std::vector<Rect> moved;
-  for (const Rect& m : monitors)
-    moved.push_back(Rect{m.left - monitors[0].left, m.top - monitors[0].top, m.right - monitors[0].left,
-                         m.bottom - monitors[0].top});
-  return moved;
-}
 
 bool OnAMonitor(const e2e::WindowInfo& window, const std::vector<Rect>& monitors) {
   for (const Rect& m : monitors)
@@ -35,8 +27,7 @@ bool OnAMonitor(const e2e::WindowInfo& window, const std::vector<Rect>& monitors
 }
 
 std::string Where(const e2e::WindowInfo& window) {
-  return "(" + std::to_string(window.left) + ", " + std::to_string(window.top) + ", " +
-         std::to_string(window.right) + ", " + std::to_string(window.bottom) + ")";
+  return e2e::Text(Rect{window.left, window.top, window.right, window.bottom});
 }
 
 TEST(Win9xDialogMonitor, TheDialogIsOnAMonitorAfterItsMonitorWent) {
@@ -68,11 +59,8 @@ TEST(Win9xDialogMonitor, TheDialogIsOnAMonitorAfterItsMonitorWent) {
   e2e::CommandResult change = e2e::Probe({"display"}, 60000, {{"WINENV_MONITORS", afterText}});
   ASSERT_EQ(change.status, 0) << "the display change was refused: " << change.out;
   const Rect screen = e2e::Bounds(InWindows(after));
-  EXPECT_TRUE(e2e::WaitUntil([&] {
-    e2e::WindowInfo now = e2e::DescribeWindow(window.hwnd);
-    return now.left == screen.left && now.top == screen.top && now.right == screen.right &&
-           now.bottom == screen.bottom;
-  }, 10000, 200)) << "the saver did not take the new screen";
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::Covers(e2e::DescribeWindow(window.hwnd), screen); }, 10000, 200))
+      << "the saver did not take the new screen";
   EXPECT_TRUE(e2e::WaitUntil([&] {
     dialog = e2e::DescribeWindow(dialog.hwnd);
     return dialog.found && OnAMonitor(dialog, InWindows(after));

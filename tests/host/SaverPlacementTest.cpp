@@ -53,6 +53,15 @@ protected:
     SaverState.isEnding = state == kEnding;
     return window;
   }
+  // The full-screen window just after a monitor was added left of the one it was made on, the
+  // cursor at (0, 0).
+  HWND AfterAMonitorWasAdded() {
+    HWND window = MakeWindowIn(kGuarded);
+    fakeMetrics = kTwoMonitors;
+    WindowSystem.cursor = POINT{0, 0};
+    SendMessageA(window, WM_DISPLAYCHANGE, 32, 0);
+    return window;
+  }
   FakeWindowSystem fakeSystem_;
   ImportHook metrics_{"USER32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&FakeGetSystemMetrics)};
   ImportHook tick_{"KERNEL32.dll", "GetTickCount", reinterpret_cast<void*>(&FakeGetTickCount)};
@@ -218,10 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DisplayCase>& row) { return std::string(row.param.name); });
 
 TEST_F(PlacementTest, AMoveLaterThanMomentsAfterAChangeIsTheUsers) {
-  HWND window = MakeWindowIn(kGuarded);
-  fakeMetrics = kTwoMonitors;
-  WindowSystem.cursor = POINT{0, 0};
-  SendMessageA(window, WM_DISPLAYCHANGE, 32, 0);
+  HWND window = AfterAMonitorWasAdded();
   fakeTick += 1500;
   WindowSystem.cursor = POINT{50, 0};
   SendMessageA(window, WM_MOUSEMOVE, 0, 0);
@@ -229,10 +235,7 @@ TEST_F(PlacementTest, AMoveLaterThanMomentsAfterAChangeIsTheUsers) {
 }
 
 TEST_F(PlacementTest, ClaimedChangesAfterARealOneExcuseNothing) {
-  HWND window = MakeWindowIn(kGuarded);
-  fakeMetrics = kTwoMonitors;
-  WindowSystem.cursor = POINT{0, 0};
-  SendMessageA(window, WM_DISPLAYCHANGE, 32, 0);
+  HWND window = AfterAMonitorWasAdded();
   fakeTick += 2000;
   // Another program posts the notice again and again; the mouse moves between two of them.
   for (int i = 0; i < 50; ++i) {

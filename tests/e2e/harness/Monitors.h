@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "tests/e2e/harness/Harness.h"
 
 namespace e2e {
 
@@ -33,6 +36,26 @@ inline Rect Bounds(const std::vector<Rect>& monitors) {
     bounds.bottom = std::max(bounds.bottom, m.bottom);
   }
   return bounds;
+}
+
+// The monitors in Windows' coordinates, where the primary monitor's corner is (0, 0).
+inline std::vector<Rect> InWindows(const std::vector<Rect>& monitors) {
+  std::vector<Rect> moved;
+  for (const Rect& m : monitors)
+    moved.push_back(Rect{m.left - monitors[0].left, m.top - monitors[0].top, m.right - monitors[0].left,
+                         m.bottom - monitors[0].top});
+  return moved;
+}
+
+// Whether the window is there and covers exactly the rectangle.
+inline bool Covers(const WindowInfo& window, const Rect& rect) {
+  return window.found && window.left == rect.left && window.top == rect.top && window.right == rect.right &&
+         window.bottom == rect.bottom;
+}
+
+inline std::string Text(const Rect& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + ")";
 }
 
 }  // namespace e2e

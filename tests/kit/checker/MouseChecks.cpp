@@ -19,18 +19,23 @@ const Button kButtons[] = {
 
 std::string ButtonCheck(const Button& button) { return std::string("/s ends with 0 on ") + button.name; }
 
+// A full-screen run with the pointer at rest on the primary monitor's centre (*at) before it starts.
+std::string StartAtRest(SaverRun* run, HWND* window, POINT* at) {
+  *at = {(Checker.primary.left + Checker.primary.right) / 2, (Checker.primary.top + Checker.primary.bottom) / 2};
+  std::string problem = MovePointer(*at);
+  if (!problem.empty()) return "the pointer could not be placed before the start: " + problem;
+  return StartFullScreen(run, window);
+}
+
 void DriftRun() {
-  const POINT start = {(Checker.primary.left + Checker.primary.right) / 2,
-                       (Checker.primary.top + Checker.primary.bottom) / 2};
   // Windows scales a saver that is not DPI-aware, and it measures the drift in its own pixels.
   const int percent = ScalePercent();
   const int stillRuns = 4 * percent / 100;
   const int endsBy = percent == 100 ? 5 : (5 * percent + 99) / 100 + 1;
   SaverRun run;
   HWND window = nullptr;
-  std::string problem = MovePointer(start);
-  if (!problem.empty()) problem = "the pointer could not be placed before the start: " + problem;
-  if (problem.empty()) problem = StartFullScreen(&run, &window);
+  POINT start;
+  std::string problem = StartAtRest(&run, &window, &start);
   // The saver takes the pointer's place as it makes its window; the drift counts from there.
   if (problem.empty()) Pause(500);
   int moved = 0;
@@ -51,12 +56,8 @@ void DriftRun() {
 void ButtonRun(const Button& button) {
   SaverRun run;
   HWND window = nullptr;
-  // On the primary monitor's centre before the start, so that the saver sees no drift.
-  const POINT centre = {(Checker.primary.left + Checker.primary.right) / 2,
-                        (Checker.primary.top + Checker.primary.bottom) / 2};
-  std::string how, problem = MovePointer(centre);
-  if (!problem.empty()) problem = "the pointer could not be placed before the start: " + problem;
-  if (problem.empty()) problem = StartFullScreen(&run, &window);
+  POINT centre;
+  std::string how, problem = StartAtRest(&run, &window, &centre);
   if (problem.empty()) problem = BringForward(window, &how);
   if (problem.empty()) Pause(500);
   if (problem.empty() && WaitSaverEnd(&run, 0))

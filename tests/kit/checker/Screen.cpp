@@ -199,8 +199,10 @@ int ShownCount(const Shot& shot) {
 }
 
 bool SecondLineShown(const Shot& shot) {
-  // The count's cells are opaque, its blanks black: nothing of it reaches the rows below.
-  const int below = Checker.primary.top + DrawLine(CountdownLine(120)).height * ScalePercent() / 100 + 1;
+  // The count's cells are opaque, its blanks black: nothing of it reaches the rows below. Asked
+  // four times a second for two minutes, so the line is drawn once.
+  static const int lineHeight = DrawLine(CountdownLine(120)).height * ScalePercent() / 100;
+  const int below = Checker.primary.top + lineHeight + 1;
   for (int y = below > shot.area.top ? below : shot.area.top; y < shot.area.bottom; ++y)
     for (int x = shot.area.left; x < shot.area.right; ++x)
       if (!Black(shot.At(x, y))) return true;
